@@ -1,0 +1,27 @@
+#pragma once
+// The window's editing data: what the user edits, shown in and exchanged with the
+// dialog's controls. Plain data, no window code, so the rules that use it are
+// tested natively.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "editor/ConfigRecord.h"
+
+constexpr int kBlockCount = 5;
+constexpr int kSeedLimit = 64;     // bytes, edit 1002
+constexpr int kUserIdLimit = 64;   // bytes, edit 1009
+constexpr int kDataLimit = 512;    // bytes, edit 1016
+
+struct EditorState {
+    std::string seedText;            // at most 64 bytes
+    int32_t protectMode = 0;         // 0 "Read / Write", 1 "Read Only"
+    std::string userIdText;          // at most 64 bytes
+    int32_t currentBlock = 0;        // 0 to 4
+    std::string dataText;            // text of the current block, CR LF line breaks
+    std::array<std::string, kBlockCount> blockTexts;
+    ConfigRecord record;             // buffer of one configuration file record
+
+    EditorState() { ClearRecord(record); }
+};
