@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "editor/ConfigFile.h"
+
+namespace {
+
+std::string Zeros(std::size_t n) { return std::string(n, '0'); }
+
+bool SameBytes(const ConfigRecord& a, const ConfigRecord& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A record whose bytes are all different from their neighbours, with a checksum
+// that is not zero, so a misplaced or miscounted digit shows.
+ConfigRecord PatternRecord() {
+    ConfigRecord record;
+    auto* bytes = reinterpret_cast<unsigned char*>(&record);
+    for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+    return record;
+}
+
+ConfigRecord GarbageRecord() {
+    ConfigRecord record;
+    std::memset(&record, 0xFF, sizeof record);
+    return record;
+}
+
+}  // namespace
+
+// ---- record layout -------------------------------------------------------------
+
+TEST(ConfigFileLayout, EmptyStateGivesAllZeroDigitsWhateverTheRecordHeldBefore) {
+    EditorState state;
+    ConfigRecord record = GarbageRecord();
+    FillRecordFromState(state, record);
+    EXPECT_EQ(EncodeValue(record), Zeros(5388));
+}
+
+TEST(ConfigFileLayout, LetterInBlockZeroLandsAfterSeedAndUserIdFields) {
+    EditorState state;
+    state.blockTexts[0] = "A";
+    FillRecordFromState(state, state.record);
+    EXPECT_EQ(EncodeValue(state.record), Zeros(256) + "41" + Zeros(5128) + "41");
+}
+
+TEST(ConfigFileLayout, FullSeedHasNoZeroAfterItAndUserIdComesFromItsOwnField) {
+    EditorState saved;
+    saved.seedText = std::string(63, 's') + "t";
+    saved.userIdText = "1234567890";
+    FillRecordFromState(saved, saved.record);
+    EXPECT_EQ(saved.record.seedBytes[63], 't');
+    EXPECT_EQ(saved.record.userIdBytes[0], '1');
+
+    ConfigRecord read = GarbageRecord();
+    ASSERT_TRUE(DecodeValue(EncodeValue(saved.record), read));
+    EditorState loaded;
+    TakeRecordIntoState(read, loaded);
+    EXPECT_EQ(loaded.seedText, saved.seedText);
+    EXPECT_EQ(loaded.userIdText, "1234567890");
+}
+
+TEST(ConfigFileLayout, FullBlockTextIsFollowedByOneZeroByte) {
+    EditorState state;
+    state.blockTexts[4] = std::string(510, 'x') + "\r\n";
+    ConfigRecord record = GarbageRecord();
+    FillRecordFromState(state, record);
+    EXPECT_EQ(record.blockBytes[4][511], '\n');
+    EXPECT_EQ(record.blockBytes[4][512], '\0');
+    EXPECT_EQ(FieldText(record.blockBytes[4]), state.blockTexts[4]);
+}
+
+TEST(ConfigFileLayout, FieldWithoutZeroByteGivesTheWholeField) {
+    ConfigRecord record{};
+    std::memset(record.blockBytes[1], 'z', sizeof record.blockBytes[1]);
+    std::memset(record.userIdBytes, '9', sizeof record.userIdBytes);
+    EditorState state;
+    TakeRecordIntoState(record, state);
+    EXPECT_EQ(state.blockTexts[1], std::string(513, 'z'));
+    EXPECT_EQ(state.userIdText, std::string(64, '9'));
+    EXPECT_EQ(state.blockTexts[2], "");
+}
+
+TEST(ConfigFileLayout, TextStopsAtTheFirstZeroByteOfItsField) {
+    ConfigRecord record{};
+    std::memcpy(record.seedBytes, "ab\0cd", 5);
+    EXPECT_EQ(FieldText(record.seedBytes), "ab");
+}
+
+TEST(ConfigFileLayout, LoadKeepsModeAndBlockAndShowsTheCurrentBlocksText) {
+    ConfigRecord record{};
+    std::strcpy(record.seedBytes, "seed");
+    std::strcpy(record.userIdBytes, "42");
+    for (int block = 0; block < kBlockCount; ++block)
+        record.blockBytes[block][0] = static_cast<char>('0' + block);
+
+    EditorState state;
+    state.protectMode = 1;
+    state.currentBlock = 3;
+    state.dataText = "typed";
+    state.blockTexts[0] = "old";
+    TakeRecordIntoState(record, state);
+
+    EXPECT_EQ(state.protectMode, 1);
+    EXPECT_EQ(state.currentBlock, 3);
+    EXPECT_EQ(state.seedText, "seed");
+    EXPECT_EQ(state.userIdText, "42");
+    EXPECT_EQ(state.blockTexts[0], "0");
+    EXPECT_EQ(state.blockTexts[4], "4");
+    EXPECT_EQ(state.dataText, "3");
+}
+
+TEST(ConfigFileLayout, LoadThenSaveWritesTheSameValue) {
+    // A file from elsewhere: double-byte text, CR LF, a 513-byte block field with
+    // no zero byte and a 64-byte user ID.
+    ConfigRecord original{};
+    std::strcpy(original.seedBytes, "\xB0\xA1\xB3\xAA seed");
+    std::memset(original.userIdBytes, '7', sizeof original.userIdBytes);
+    std::strcpy(original.blockBytes[0], "line one\r\nline two");
+    std::memset(original.blockBytes[2], 'q', sizeof original.blockBytes[2]);
+    const std::string value = EncodeValue(original);
+
+    EditorState state;
+    ASSERT_TRUE(DecodeValue(value, state.record));
+    TakeRecordIntoState(state.record, state);
+    ConfigRecord saved = GarbageRecord();
+    FillRecordFromState(state, saved);
+    EXPECT_EQ(EncodeValue(saved), value);
+}
+
+// An edit that let through more than its byte limit leaves an over-long text in the
+// state; the field takes the longest start that ends on a whole character.
+struct CutCase {
+    const char* name;
+    std::string text;
+    std::string stored;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class FieldCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(FieldCut, StoresWholeCharactersOnlyAndZerosTheRest) {
+    char field[64];
+    std::memset(field, 0x55, sizeof field);
+    EXPECT_EQ(FillField(field, GetParam().text), GetParam().stored.size());
+    EXPECT_EQ(FieldText(field), GetParam().stored);
+    for (std::size_t i = GetParam().stored.size(); i < sizeof field; ++i) ASSERT_EQ(field[i], 0) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverLong, FieldCut,
+    ::testing::Values(
+        CutCase{"Latin", std::string(70, 'a'), std::string(64, 'a')},
+        CutCase{"HangulAtTheEdge", std::string(63, 'a') + "\xB0\xA1", std::string(63, 'a')},
+        CutCase{"HangulOnly", [] { std::string s; for (int i = 0; i < 40; ++i) s += "\xC7\xD1"; return s; }(),
+                [] { std::string s; for (int i = 0; i < 32; ++i) s += "\xC7\xD1"; return s; }()},
+        // The second byte of a pair may look like a lead byte; pairs are counted from
+        // the start, so this one still fits whole.
+        CutCase{"TrailLooksLikeLead", std::string(62, 'a') + "\xB0\xB0" + "b", std::string(62, 'a') + "\xB0\xB0"}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- value form ----------------------------------------------------------------
+
+struct FormCase {
+    const char* name;
+    std::string value;
+    bool accepted;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+class ValueForm : public ::testing::TestWithParam<FormCase> {};
+
+FormCase Good(const char* name) { return {name, EncodeValue(PatternRecord()), true}; }
+
+FormCase Edited(const char* name, bool accepted, void (*edit)(std::string&)) {
+    std::string value = EncodeValue(PatternRecord());
+    edit(value);
+    return {name, value, accepted};
+}
+
+TEST_P(ValueForm, AcceptsExactlyWellFormedValues) {
+    EXPECT_EQ(CheckValueForm(GetParam().value), GetParam().accepted);
+
+    ConfigRecord record = GarbageRecord();
+    EXPECT_EQ(DecodeValue(GetParam().value, record), GetParam().accepted);
+    if (GetParam().accepted) {
+        EXPECT_TRUE(SameBytes(record, PatternRecord()));
+    } else {
+        EXPECT_TRUE(SameBytes(record, GarbageRecord())) << "a refused value must leave the record";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValueForm,
+    ::testing::Values(
+        Good("UpperCase"),
+        Edited("LowerCase", true, [](std::string& v) { for (char& c : v) c = static_cast<char>(std::tolower(c)); }),
+        Edited("OneDigitShort", false, [](std::string& v) { v.pop_back(); }),
+        Edited("OneDigitTooMany", false, [](std::string& v) { v.push_back('0'); }),
+        // "G0" decodes to a zero byte if G counts as 16: it must be refused as non-hex.
+        FormCase{"GInPlaceOfZero", "G0" + EncodeValue(ConfigRecord{}).substr(2), false},
+        Edited("LowerG", false, [](std::string& v) { v[100] = 'g'; }),
+        Edited("BadChecksum", false, [](std::string& v) { v.back() = v.back() == '0' ? '1' : '0'; }),
+        Edited("ChangedByte", false, [](std::string& v) { v[10] = v[10] == '0' ? '1' : '0'; }),
+        FormCase{"Empty", "", false},
+        Edited("BlankInside", false, [](std::string& v) { v[2000] = ' '; }),
+        Edited("LeadingBlank", false, [](std::string& v) { v = " " + v.substr(1); }),
+        Edited("TrailingBlank", false, [](std::string& v) { v.back() = ' '; })),
+    [](const auto& info) { return info.param.name; });
+
+// ---- whole file ----------------------------------------------------------------
+
+TEST(ConfigFileText, NewFileHasExactlyTheProfileWritersBytes) {
+    const std::string text = WriteNewConfigFile(ConfigRecord{});
+    EXPECT_EQ(text, "[ROCKEY2]\r\nValue=" + Zeros(5388) + "\r\n");
+    EXPECT_EQ(text.size(), 5407u);
+}
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    bool found;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ConfigFileRead, FindsTheRecordOnlyUnderItsSectionAndKey) {
+    const std::optional<ConfigRecord> record = ReadConfigFile(GetParam().text);
+    ASSERT_EQ(record.has_value(), GetParam().found);
+    if (record) {
+        EXPECT_TRUE(SameBytes(*record, PatternRecord()));
+    }
+}
+
+const std::string kGood = EncodeValue(PatternRecord());
+const std::string kOther = EncodeValue(ConfigRecord{});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigFileRead,
+    ::testing::Values(
+        ReadCase{"OwnFile", WriteNewConfigFile(PatternRecord()), true},
+        ReadCase{"OtherSectionsAndKeysIgnored",
+                 "Value=" + kOther + "\r\n[Other]\r\nValue=" + kOther + "\r\n[ROCKEY2]\r\nName=x\r\n"
+                 "Value=" + kGood + "\r\n[After]\r\nValue=" + kOther + "\r\n", true},
+        ReadCase{"NamesIgnoreCaseAndBlanks", "[ rockey2 ]\r\n\tVALUE =  " + kGood + " \t\r\n", true},
+        ReadCase{"LfOnly", "[ROCKEY2]\nValue=" + kGood + "\n", true},
+        ReadCase{"NoFinalLineBreak", "[ROCKEY2]\r\nValue=" + kGood, true},
+        ReadCase{"Utf8Bom", "\xEF\xBB\xBF[ROCKEY2]\r\nValue=" + kGood + "\r\n", true},
+        ReadCase{"MissingSection", "[Other]\r\nValue=" + kGood + "\r\n", false},
+        ReadCase{"MissingKey", "[ROCKEY2]\r\nValues=" + kGood + "\r\n", false},
+        ReadCase{"KeyOutsideAnySection", "Value=" + kGood + "\r\n[ROCKEY2]\r\n", false},
+        ReadCase{"BadValue", "[ROCKEY2]\r\nValue=" + kGood.substr(1) + "\r\n", false},
+        ReadCase{"NotAnIniFile", "just some text\nwith lines\n", false},
+        ReadCase{"Empty", "", false}),
+    [](const auto& info) { return info.param.name; });
+
+struct UpdateCase {
+    const char* name;
+    std::string before;
+    std::string after;  // "@" stands for the new value line
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigFileUpdate : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(ConfigFileUpdate, StoresTheValueAndKeepsEveryOtherLine) {
+    const std::string line = "Value=" + kGood;
+    std::string expected = GetParam().after;
+    for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@', at + line.size()))
+        expected.replace(at, 1, line);
+
+    const std::string written = WriteConfigFile(GetParam().before, PatternRecord());
+    EXPECT_EQ(written, expected);
+    const std::optional<ConfigRecord> read = ReadConfigFile(written);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(SameBytes(*read, PatternRecord()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigFileUpdate,
+    ::testing::Values(
+        UpdateCase{"EmptyFile", "", "[ROCKEY2]\r\n@\r\n"},
+        UpdateCase{"ReplacesInPlace",
+                   "; notes\r\n[A]\r\nk=1\r\n\r\n[rockey2]\r\nName=x\r\nvalue = old\r\nMore=y\r\n[B]\r\nValue=z\r\n",
+                   "; notes\r\n[A]\r\nk=1\r\n\r\n[rockey2]\r\nName=x\r\n@\r\nMore=y\r\n[B]\r\nValue=z\r\n"},
+        UpdateCase{"KeepsLfOfTheReplacedLine", "[ROCKEY2]\nValue=old\nx=1\n", "[ROCKEY2]\n@\nx=1\n"},
+        UpdateCase{"AddsKeyAfterTheSectionsLastLine",
+                   "[ROCKEY2]\r\nName=x\r\n\r\n[B]\r\nValue=z\r\n",
+                   "[ROCKEY2]\r\nName=x\r\n@\r\n\r\n[B]\r\nValue=z\r\n"},
+        UpdateCase{"AddsKeyToSectionAtTheEnd", "[A]\r\nk=1\r\n[ROCKEY2]", "[A]\r\nk=1\r\n[ROCKEY2]\r\n@\r\n"},
+        UpdateCase{"AppendsSection", "\xEF\xBB\xBF[A]\r\nk=1", "\xEF\xBB\xBF[A]\r\nk=1\r\n[ROCKEY2]\r\n@\r\n"}),
+    [](const auto& info) { return info.param.name; });
