@@ -1,0 +1,48 @@
+#include "app/VeltorApp.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "ui/VeltorDlg.h"
+
+BOOL CVeltorApp::InitInstance() {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_WIN95_CLASSES;
+    ::InitCommonControlsEx(&controls);
+
+    CWinApp::InitInstance();
+    AfxEnableControlContainer(nullptr);
+    SetRegistryKey("로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
+
+    if (!IsDongleLibraryPresent()) {
+        AfxMessageBox(kMissingLibraryMessage);
+    } else {
+        CVeltorDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        m_pMainWnd = nullptr;
+    }
+    return FALSE;
+}
+
+bool IsDongleLibraryPresent() {
+    std::vector<char> dir(260);
+    DWORD n = ::GetCurrentDirectoryA(static_cast<DWORD>(dir.size()), dir.data());
+    if (n >= dir.size()) {
+        // A deeper working directory: ask again with room for all of it.
+        dir.resize(n);
+        n = ::GetCurrentDirectoryA(static_cast<DWORD>(dir.size()), dir.data());
+        if (n == 0 || n >= dir.size()) return false;
+    }
+    if (n == 0) return false;
+    std::string path(dir.data(), n);
+    path += "\\Rockey2.dll";
+    if (path.size() >= MAX_PATH) path.insert(0, "\\\\?\\");
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(file);
+    return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The application object: checks that the vendor library is at hand and runs
+// the main dialog.
+
+#include "framework/WinApp.h"
+
+class CVeltorApp : public CWinApp {
+public:
+    CVeltorApp() = default;
+    BOOL InitInstance() override;
+};
+
+// True when a file Rockey2.dll can be opened with sole access in the working
+// directory. Only the working directory counts, not the program's folder.
+bool IsDongleLibraryPresent();
+
+// The start-up refusal when the library is missing.
+inline constexpr char kMissingLibraryMessage[] =
+    "Rockey2.DLL 파일이 없습니다. 프로그램을 실행할 수 없습니다.";

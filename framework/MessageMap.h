@@ -1,0 +1,112 @@
+#pragma once
+// Message maps: each window class lists the messages, notifications and
+// commands it handles, one handler each; a class's map falls back to its base
+// class's map. Entries are built from member function pointers at compile time,
+// and a per-message cracker turns WPARAM/LPARAM into the handler's arguments.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <type_traits>
+
+class CWnd;
+class CDC;
+
+using MessageThunk = LRESULT (*)(CWnd* self, UINT msg, WPARAM wp, LPARAM lp);
+
+struct MessageMapEntry {
+    UINT firstMessage;
+    UINT lastMessage;
+    UINT code;      // WM_COMMAND: notification code
+    UINT firstId;   // WM_COMMAND: control or command id range
+    UINT lastId;
+    MessageThunk thunk;
+};
+
+struct MessageMap {
+    const MessageMap* base;
+    const MessageMapEntry* entries;
+    std::size_t count;
+
+    const MessageMapEntry* Find(UINT msg, WPARAM wp) const;
+};
+
+namespace afx_detail {
+
+template <class F> struct MemberClass;
+template <class C, class R, class... A> struct MemberClass<R (C::*)(A...)> { using type = C; };
+
+template <auto> inline constexpr bool kUnsupported = false;
+
+CWnd* WndFromHandle(HWND h);
+LRESULT CtlColorThunkCall(CWnd* self, UINT msg, WPARAM wp, LPARAM lp,
+                          HBRUSH (*call)(CWnd*, CDC*, CWnd*, UINT));
+
+template <UINT M, auto Fn>
+LRESULT MessageCall(CWnd* w, UINT, WPARAM wp, LPARAM lp) {
+    auto* self = static_cast<typename MemberClass<decltype(Fn)>::type*>(w);
+    if constexpr (M == WM_PAINT || M == WM_DESTROY) {
+        (self->*Fn)();
+        return 0;
+    } else if constexpr (M == WM_SYSCOMMAND) {
+        (self->*Fn)(static_cast<UINT>(wp), lp);
+        return 0;
+    } else if constexpr (M == WM_QUERYDRAGICON) {
+        return reinterpret_cast<LRESULT>((self->*Fn)());
+    } else if constexpr (M == WM_ENABLE) {
+        (self->*Fn)(static_cast<BOOL>(wp));
+        return 0;
+    } else if constexpr (M == WM_SETFOCUS || M == WM_KILLFOCUS) {
+        (self->*Fn)(WndFromHandle(reinterpret_cast<HWND>(wp)));
+        return 0;
+    } else {
+        static_assert(kUnsupported<Fn>, "no cracker for this message");
+        return 0;
+    }
+}
+
+template <auto Fn>
+LRESULT CommandCall(CWnd* w, UINT, WPARAM, LPARAM) {
+    auto* self = static_cast<typename MemberClass<decltype(Fn)>::type*>(w);
+    (self->*Fn)();
+    return 0;
+}
+
+template <auto Fn>
+HBRUSH CtlColorCall(CWnd* w, CDC* dc, CWnd* ctl, UINT type) {
+    auto* self = static_cast<typename MemberClass<decltype(Fn)>::type*>(w);
+    return (self->*Fn)(dc, ctl, type);
+}
+
+template <auto Fn>
+LRESULT CtlColorThunk(CWnd* w, UINT msg, WPARAM wp, LPARAM lp) {
+    return CtlColorThunkCall(w, msg, wp, lp, &CtlColorCall<Fn>);
+}
+
+}  // namespace afx_detail
+
+// A window message with its own cracker: WM_PAINT, WM_DESTROY, WM_SYSCOMMAND,
+// WM_QUERYDRAGICON, WM_ENABLE, WM_SETFOCUS, WM_KILLFOCUS.
+template <UINT M, auto Fn>
+constexpr MessageMapEntry OnMessage() {
+    return {M, M, 0, 0, 0, &afx_detail::MessageCall<M, Fn>};
+}
+
+// WM_COMMAND from a control or menu: the id and notification code (0 for a
+// menu command and for BN_CLICKED).
+template <auto Fn>
+constexpr MessageMapEntry OnCommand(UINT id, UINT code = 0) {
+    return {WM_COMMAND, WM_COMMAND, code, id, id, &afx_detail::CommandCall<Fn>};
+}
+
+// Every control-colour message (WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC) to one
+// handler HBRUSH OnCtlColor(CDC*, CWnd*, UINT kind), kind being CTLCOLOR_*.
+template <auto Fn>
+constexpr MessageMapEntry OnCtlColorMessages() {
+    return {WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0, 0, &afx_detail::CtlColorThunk<Fn>};
+}
+
+template <std::size_t N>
+constexpr MessageMap MakeMessageMap(const MessageMap* base, const MessageMapEntry (&entries)[N]) {
+    return {base, entries, N};
+}

@@ -1,0 +1,88 @@
+#include "ui/VeltorDlg.h"
+
+#include "ui/AboutDlg.h"
+
+namespace {
+const MessageMapEntry kEntries[] = {
+    OnMessage<WM_SYSCOMMAND, &CVeltorDlg::OnSysCommand>(),
+    OnMessage<WM_QUERYDRAGICON, &CVeltorDlg::OnQueryDragIcon>(),
+    OnMessage<WM_DESTROY, &CVeltorDlg::OnDestroy>(),
+    OnCommand<&CVeltorDlg::OnExit>(IDM_EXIT),
+    OnCommand<&CVeltorDlg::OnAbout>(IDM_ABOUT),
+    OnCommand<&CVeltorDlg::OnOkCommand>(IDOK),
+    OnCommand<&CVeltorDlg::OnExit>(IDCANCEL),
+};
+}  // namespace
+
+const MessageMap CVeltorDlg::messageMap = MakeMessageMap(&CDialog::messageMap, kEntries);
+
+CVeltorDlg::CVeltorDlg() : CDialog(IDD_VELTOR_DIALOG) {
+    icon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
+
+// The icon is a shared resource icon and is not destroyed; the vendor library
+// was released when the window was destroyed.
+CVeltorDlg::~CVeltorDlg() = default;
+
+void CVeltorDlg::DoDataExchange(CDataExchange* dx) {
+    DDX_Control(dx, IDC_UID_GROUP_LABEL, uidGroupLabel);
+    DDX_Control(dx, IDC_SEED_COUNT_LABEL, seedCountLabel);
+    DDX_Control(dx, IDC_SEED_EDIT, seedEdit);
+    DDX_Control(dx, IDC_PROTECT_MODE_LABEL, protectModeLabel);
+    DDX_Control(dx, IDC_READ_WRITE_RADIO, readWriteRadio);
+    DDX_Control(dx, IDC_READ_ONLY_RADIO, readOnlyRadio);
+    DDX_Control(dx, IDC_DATA_GROUP_LABEL, dataGroupLabel);
+    DDX_Control(dx, IDC_USER_ID_LABEL, userIdLabel);
+    DDX_Control(dx, IDC_USER_ID_EDIT, userIdEdit);
+    DDX_Control(dx, IDC_BLOCK_RADIO_0, blockRadio0);
+    DDX_Control(dx, IDC_BLOCK_RADIO_1, blockRadio1);
+    DDX_Control(dx, IDC_BLOCK_RADIO_2, blockRadio2);
+    DDX_Control(dx, IDC_BLOCK_RADIO_3, blockRadio3);
+    DDX_Control(dx, IDC_BLOCK_RADIO_4, blockRadio4);
+    DDX_Control(dx, IDC_DATA_EDIT, dataEdit);
+}
+
+BOOL CVeltorDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    if (HMENU systemMenu = GetSystemMenu(FALSE)) {
+        CString about = AfxLoadString(IDS_ABOUTBOX);
+        if (!about.empty()) {
+            ::AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
+        }
+    }
+
+    SetIcon(icon, TRUE);
+    SetIcon(icon, FALSE);
+
+    if (!BindDongleLibrary()) AfxMessageBox(kLibraryInvalidMessage, MB_OK);
+
+    return TRUE;
+}
+
+BOOL CVeltorDlg::PreTranslateMessage(MSG* msg) {
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void CVeltorDlg::OnSysCommand(UINT id, LPARAM lp) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+    } else {
+        CDialog::OnSysCommand(id, lp);
+    }
+}
+
+HCURSOR CVeltorDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(icon); }
+
+void CVeltorDlg::OnOkCommand() {}
+
+void CVeltorDlg::OnExit() {
+    if (AfxMessageBox(kExitQuestion, MB_YESNO) == IDYES) OnCancel();
+}
+
+void CVeltorDlg::OnAbout() {
+    CAboutDlg about;
+    about.DoModal();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The program's main window: a modal dialog from template 102 with the menu bar,
+// the editing controls, the window's skin and the four action buttons.
+
+#include "editor/EditorState.h"
+#include "framework/DataExchange.h"
+#include "framework/Dialog.h"
+#include "framework/Edit.h"
+#include "framework/Gdi.h"
+#include "res/resource.h"
+
+class CVeltorDlg : public CDialog {
+public:
+    CVeltorDlg();
+    ~CVeltorDlg() override;
+
+    static const MessageMap messageMap;
+    const MessageMap* GetMessageMap() const override { return &messageMap; }
+
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnInitDialog() override;
+
+    // Window
+    void OnSysCommand(UINT id, LPARAM lp);
+    HCURSOR OnQueryDragIcon();
+    void OnDestroy();
+    void OnOkCommand();
+    void OnExit();
+    void OnAbout();
+
+    // Vendor library
+    bool BindDongleLibrary();
+
+    // Controls, in the template's order.
+    CStatic uidGroupLabel;
+    CStatic seedCountLabel;
+    CEdit seedEdit;
+    CStatic protectModeLabel;
+    CButton readWriteRadio;
+    CButton readOnlyRadio;
+    CStatic dataGroupLabel;
+    CStatic userIdLabel;
+    CEdit userIdEdit;
+    CButton blockRadio0;
+    CButton blockRadio1;
+    CButton blockRadio2;
+    CButton blockRadio3;
+    CButton blockRadio4;
+    CEdit dataEdit;
+
+    EditorState editor;
+
+    CBitmap backgroundBitmap;
+    BITMAP backgroundInfo{};
+    HMODULE library = nullptr;
+    HICON icon = nullptr;
+};
+
+// Shown by initialisation when the vendor library could not be bound, and by an
+// action that finds an entry point missing.
+inline constexpr char kLibraryInvalidMessage[] =
+    "Rockey2.DLL 파일이 올바르지 않습니다.\n작업을 계속 진행 할 수 없습니다.";
+inline constexpr char kExitQuestion[] = "Exit?";
