@@ -29,8 +29,34 @@ public:
     void OnExit();
     void OnAbout();
 
-    // Vendor library
+    // Vendor library (dongle/DongleBinding_win.cpp)
     bool BindDongleLibrary();
+
+    // Window skin (ui/WindowSkin.cpp)
+    void ApplyWindowSkin();
+    void OnPaint();
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType);
+
+    // Editor state (ui/EditorHandlers.cpp)
+    void OnSeedChange();
+    void OnSeedMaxText();
+    void OnProtectModeClick();
+    void OnUserIdChange();
+    void OnBlockSelect();
+    void OnDataChange();
+    void OnDataMaxText();
+
+    // Dongle operations (dongle/DongleOperations_win.cpp)
+    bool FindDongle();
+    void OnGenerateUid();
+    void OnCheckUserId();
+    void OnReadBlock();
+    void OnWriteBlock();
+
+    // Configuration files (editor/ConfigFile_win.cpp)
+    void OnOpenConfigFile();
+    void OnSaveConfigFile();
+    void LoadStateFromRecord();
 
     // Controls, in the template's order.
     CStatic uidGroupLabel;

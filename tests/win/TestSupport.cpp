@@ -1,0 +1,198 @@
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "framework/Dialog.h"
+
+namespace {
+
+MessageBoxCatcher* activeCatcher = nullptr;
+
+std::string WindowText(HWND h) {
+    int n = ::GetWindowTextLengthA(h);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = ::GetWindowTextA(h, s.data(), n + 1);
+    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return s;
+}
+
+std::string IconName(HWND box) {
+    // The message box shows its icon in a static control with id 0x0440 (Wine)
+    // or 0x0014 (Windows).
+    for (int id : {0x0440, 0x0014}) {
+        HWND s = ::GetDlgItem(box, id);
+        if (!s) continue;
+        HICON icon = reinterpret_cast<HICON>(::SendMessageA(s, STM_GETICON, 0, 0));
+        if (!icon) continue;
+        if (icon == ::LoadIconA(nullptr, IDI_EXCLAMATION)) return "exclamation";
+        if (icon == ::LoadIconA(nullptr, IDI_QUESTION)) return "question";
+        if (icon == ::LoadIconA(nullptr, IDI_ASTERISK)) return "information";
+        if (icon == ::LoadIconA(nullptr, IDI_HAND)) return "stop";
+    }
+    return "";
+}
+
+}  // namespace
+
+MessageBoxCatcher::MessageBoxCatcher() {
+    activeCatcher = this;
+    hook = ::SetWindowsHookExA(WH_CBT, &MessageBoxCatcher::Hook, nullptr, ::GetCurrentThreadId());
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+    if (hook) ::UnhookWindowsHookEx(hook);
+    if (activeCatcher == this) activeCatcher = nullptr;
+}
+
+std::vector<std::string> MessageBoxCatcher::Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& b : boxes) texts.push_back(b.text);
+    return texts;
+}
+
+LRESULT CALLBACK MessageBoxCatcher::Hook(int code, WPARAM wp, LPARAM lp) {
+    MessageBoxCatcher* self = activeCatcher;
+    if (code == HCBT_ACTIVATE && self) {
+        HWND h = reinterpret_cast<HWND>(wp);
+        char cls[64] = {};
+        ::GetClassNameA(h, cls, sizeof cls);
+        if (std::string(cls) == "#32770" && !::GetPropA(h, "veltor.test.seen")) {
+            ::SetPropA(h, "veltor.test.seen", reinterpret_cast<HANDLE>(1));
+            HWND textCtl = ::GetDlgItem(h, 0xFFFF);
+            // The framework's own dialogs are bound to objects; message boxes are not.
+            if (textCtl && !CWnd::FromHandlePermanent(h)) {
+                CaughtBox box;
+                box.caption = WindowText(h);
+                box.text = WindowText(textCtl);
+                for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
+                    if (::GetDlgItem(h, id)) box.buttons.push_back(id);
+                box.icon = IconName(h);
+                int answer = box.buttons.empty() ? IDOK : box.buttons.front();
+                if (!self->answers.empty()) {
+                    answer = self->answers.front();
+                    self->answers.pop_front();
+                }
+                self->boxes.push_back(box);
+                ::PostMessageA(h, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(::GetDlgItem(h, answer)));
+            } else {
+                self->dialogs.push_back(WindowText(h));
+                if (self->onDialog) self->onDialog(h);
+                ::PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+void PumpMessages(int quietMs) {
+    DWORD quietSince = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            if (!AfxWalkPreTranslateTree(CDialog::ActiveModalWindow(), &msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            quietSince = ::GetTickCount();
+        } else {
+            if (static_cast<int>(::GetTickCount() - quietSince) >= quietMs) return;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+}
+
+namespace {
+struct ScriptRun {
+    CDialog* dlg;
+    const std::function<void()>* script;
+    bool started = false;
+};
+ScriptRun* currentRun = nullptr;
+
+void CALLBACK ScriptTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    ScriptRun* run = currentRun;
+    if (!run || run->started) return;
+    run->started = true;
+    PumpMessages();
+    (*run->script)();
+    if (run->dlg->m_hWnd) run->dlg->EndDialog(IDCANCEL);
+}
+}  // namespace
+
+INT_PTR RunDialogScript(CDialog& dlg, const std::function<void()>& script) {
+    ScriptRun run{&dlg, &script};
+    ScriptRun* previous = currentRun;
+    currentRun = &run;
+    ::SetTimer(nullptr, 0, 10, &ScriptTimer);
+    INT_PTR result = dlg.DoModal();
+    currentRun = previous;
+    return result;
+}
+
+TempDir::TempDir() {
+    char base[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, base);
+    char name[MAX_PATH];
+    ::GetTempFileNameA(base, "vlt", 0, name);
+    ::DeleteFileA(name);
+    ::CreateDirectoryA(name, nullptr);
+    path = name;
+}
+
+TempDir::~TempDir() {
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = data.cFileName;
+            if (n != "." && n != "..") {
+                ::SetFileAttributesA((path + "\\" + n).c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileA((path + "\\" + n).c_str());
+            }
+        } while (::FindNextFileA(find, &data));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryA(path.c_str());
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& dir) {
+    char buffer[MAX_PATH * 4];
+    ::GetCurrentDirectoryA(sizeof buffer, buffer);
+    previous = buffer;
+    ::SetCurrentDirectoryA(dir.c_str());
+}
+
+WorkingDirectory::~WorkingDirectory() { ::SetCurrentDirectoryA(previous.c_str()); }
+
+bool CopyFileTo(const std::string& from, const std::string& to) {
+    return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+void WriteTextFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string EmulatorDllPath() {
+    // Built as a Unix path; Wine maps the root of the Unix file system to Z:.
+    std::string unixPath = VELTOR_EMULATOR_DLL;
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}

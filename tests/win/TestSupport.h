@@ -1,0 +1,82 @@
+#pragma once
+// Support for Windows tests: message boxes caught as they open (caption, text,
+// buttons, icon) and answered; a dialog run modally with a test script inside
+// its own modal loop; pumping messages the way the modal loop does.
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDialog;
+
+struct CaughtBox {
+    std::string caption;
+    std::string text;
+    std::vector<int> buttons;  // IDOK, IDYES, IDNO, ... in the order they exist
+    std::string icon;          // "exclamation", "question", "information", "stop" or ""
+};
+
+// While alive, catches every message box the test's thread opens, records it and
+// presses the next queued answer (or its first button).
+class MessageBoxCatcher {
+public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
+
+    void Answer(int button) { answers.push_back(button); }
+    std::vector<CaughtBox> boxes;
+    // Texts of the boxes caught so far, in order.
+    std::vector<std::string> Texts() const;
+    // Other dialogs that opened (class #32770 without a message text), by caption;
+    // each is closed with IDCANCEL after `onDialog` has looked at it.
+    std::vector<std::string> dialogs;
+    std::function<void(HWND)> onDialog;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp);
+    std::deque<int> answers;
+    HHOOK hook = nullptr;
+};
+
+// Processes queued messages as the framework's modal loop does (pre-dispatch
+// tree, then dispatch) until the queue has been empty for `quietMs`.
+void PumpMessages(int quietMs = 30);
+
+// Runs dlg.DoModal(); once the dialog's loop runs, `script` is called from inside
+// it. When the script returns and the dialog still runs, it is ended with
+// IDCANCEL through EndDialog. Returns DoModal's result.
+INT_PTR RunDialogScript(CDialog& dlg, const std::function<void()>& script);
+
+// A folder of its own under the temporary folder, removed with its files.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "\\" + name; }
+
+private:
+    std::string path;
+};
+
+// Changes the working directory for the object's lifetime.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& dir);
+    ~WorkingDirectory();
+
+private:
+    std::string previous;
+};
+
+bool CopyFileTo(const std::string& from, const std::string& to);
+void WriteTextFile(const std::string& path, const std::string& bytes);
+std::string ReadTextFile(const std::string& path);
+
+// The emulator library built with the program, as a Windows path.
+std::string EmulatorDllPath();
