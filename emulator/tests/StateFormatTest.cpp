@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "emulator/core/State.h"
+
+namespace rk2emu {
+namespace {
+
+int32_t UidOf(const char* text) {
+    uint8_t seed[kSeedSize + 1] = {};
+    std::memcpy(seed, text, std::strlen(text));
+    return UidFromSeed(seed);
+}
+
+// The documented values: a vendor's script may rely on them.
+TEST(UidFromSeed, KnownAnswers) {
+    EXPECT_EQ(UidOf(""), -1054618578);
+    EXPECT_EQ(UidOf("veltor"), 755785572);
+    EXPECT_EQ(UidOf("batsoxo"), -2);
+}
+
+TEST(UidFromSeed, EveryOneOfTheSixtyFourBytesCounts) {
+    uint8_t seed[kSeedSize + 1] = {};
+    const int32_t zero = UidFromSeed(seed);
+    for (size_t i = 0; i < kSeedSize; ++i) {
+        seed[i] = 1;
+        EXPECT_NE(UidFromSeed(seed), zero) << i;
+        seed[i] = 0;
+    }
+    seed[kSeedSize] = 0x55;  // the 65th byte is not part of the seed
+    EXPECT_EQ(UidFromSeed(seed), zero);
+}
+
+State Sample() {
+    State s;
+    s.immediateUid = true;
+    s.injections[static_cast<int>(Entry::Find)] = Injection{0, 3};
+    s.injections[static_cast<int>(Entry::Write)] = Injection{-7, 0};
+    Dongle& a = s.AddDongle();
+    a.uid = -2;
+    a.pendingUid = INT32_MIN;
+    a.isProtected = true;
+    a.plugCount = 4;
+    a.blocks[0].fill(0xFF);          // no zero byte at all
+    a.blocks[4][511] = 0x01;         // only the last byte set
+    Dongle& b = s.AddDongle(0xFFFFFFFF);
+    b.attached = false;
+    const char text[] = "\xb0\xa1 text";
+    std::memcpy(b.blocks[2].data(), text, sizeof text - 1);
+    return s;
+}
+
+TEST(StateFormat, RoundTripsEveryField) {
+    const State original = Sample();
+    State parsed;
+    auto error = ParseState(FormatState(original), parsed);
+    ASSERT_FALSE(error) << error->line << ": " << error->message;
+    EXPECT_EQ(parsed, original);
+}
+
+TEST(StateFormat, AcceptsCrLfCommentsAndBlankLines) {
+    std::string text = FormatState(Sample());
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += "\r\n\r\n# note\r\n";
+        else crlf += c;
+    }
+    State parsed;
+    EXPECT_FALSE(ParseState(crlf, parsed));
+    EXPECT_EQ(parsed, Sample());
+}
+
+// A write cut short anywhere must never read as a valid (smaller) state.
+TEST(StateFormat, RejectsEveryTruncation) {
+    const std::string text = FormatState(Sample());
+    for (size_t len = 0; len < text.size(); ++len) {
+        State parsed = State::Factory();
+        ASSERT_TRUE(ParseState(std::string_view(text).substr(0, len), parsed)) << "prefix of " << len << " bytes parsed";
+        ASSERT_EQ(parsed, State::Factory()) << "a failed parse changed its output";
+    }
+}
+
+struct BadCase {
+    const char* what;
+    std::string text;
+    int line;
+    const char* message;  // a part of the message
+};
+
+std::string Valid(const std::string& dongleBody, const std::string& top = "") {
+    return "rk2emu-state 1\n" + top + "dongle 2b000001\n" + dongleBody + "end\n";
+}
+
+const std::string kFields =
+    "attached yes\nplug-count 1\nuid 0\npending-uid none\nprotected no\nblock 0\nblock 1\nblock 2\nblock 3\nblock 4\n";
+
+class StateFormatBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(StateFormatBad, SaysWhatAndWhere) {
+    State parsed;
+    auto error = ParseState(GetParam().text, parsed);
+    ASSERT_TRUE(error) << GetParam().what;
+    EXPECT_EQ(error->line, GetParam().line) << error->message;
+    EXPECT_NE(error->message.find(GetParam().message), std::string::npos) << error->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StateFormatBad,
+    ::testing::Values(
+        BadCase{"empty", "", 0, "empty file"},
+        BadCase{"other file", "[ROCKEY2]\nValue=00\n", 1, "not an rk2emu state file"},
+        BadCase{"newer format", "rk2emu-state 2\nend\n", 1, "unsupported format version"},
+        BadCase{"no end", "rk2emu-state 1\nimmediate-uid no\n", 2, "without its closing \"end\""},
+        BadCase{"end without line break", "rk2emu-state 1\nend", 2, "cut short"},
+        BadCase{"text after end", "rk2emu-state 1\nend\nuid 1\n", 3, "after the closing"},
+        BadCase{"unknown key", "rk2emu-state 1\ncolour blue\nend\n", 2, "unknown key \"colour\""},
+        BadCase{"unknown dongle key", Valid(kFields + "colour blue\n"), 13, "unknown dongle key"},
+        BadCase{"missing field", Valid("attached yes\nplug-count 1\nuid 0\npending-uid none\nprotected no\nblock 0\nblock 1\nblock 2\nblock 4\n"), 2, "\"block 3\""},
+        BadCase{"repeated field", Valid("uid 1\n" + kFields), 6, "given twice"},
+        BadCase{"uid out of range", Valid("uid 2147483648\n" + kFields.substr(0, 0)), 3, "32-bit"},
+        BadCase{"odd hex", Valid("attached yes\nplug-count 1\nuid 0\npending-uid none\nprotected no\nblock 0 abc\nblock 1\nblock 2\nblock 3\nblock 4\n"), 8, "hex"},
+        BadCase{"block too long", Valid("attached yes\nplug-count 1\nuid 0\npending-uid none\nprotected no\nblock 0 " + std::string(1026, 'a') + "\nblock 1\nblock 2\nblock 3\nblock 4\n"), 8, "at most 1024"},
+        BadCase{"block 5", Valid("block 5\n" + kFields), 3, "index 0 to 4"},
+        BadCase{"bad flag", Valid("attached maybe\n" + kFields), 3, "yes or no"},
+        BadCase{"duplicate hid", "rk2emu-state 1\ndongle 1\n" + kFields + "dongle 00000001\n" + kFields + "end\n", 13, "used twice"},
+        BadCase{"positive injection", "rk2emu-state 1\ninject RY2_Read 5 always\nend\n", 2, "must be negative"},
+        BadCase{"zero for open", "rk2emu-state 1\ninject RY2_Open 0 always\nend\n", 2, "must be negative"},
+        BadCase{"zero count", "rk2emu-state 1\ninject RY2_Find 0 0\nend\n", 2, "count"},
+        BadCase{"unknown entry", "rk2emu-state 1\ninject RY2_Format -1 always\nend\n", 2, "unknown entry point"},
+        BadCase{"zero byte", std::string("rk2emu-state 1\nimmediate-uid no\0\nend\n", 35), 2, "zero byte"}));
+
+TEST(State, NextHidSkipsTakenIds) {
+    State s;
+    EXPECT_EQ(s.AddDongle().hid, kFirstHid);
+    s.AddDongle(0x30000000);
+    EXPECT_EQ(s.AddDongle().hid, 0x30000001u);
+    s.AddDongle(0xFFFFFFFF);
+    uint32_t wrapped = s.AddDongle().hid;
+    EXPECT_EQ(std::count_if(s.dongles.begin(), s.dongles.end(), [&](const Dongle& d) { return d.hid == wrapped; }), 1);
+}
+
+}  // namespace
+}  // namespace rk2emu
