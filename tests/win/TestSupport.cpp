@@ -10,6 +10,19 @@ namespace {
 
 MessageBoxCatcher* activeCatcher = nullptr;
 
+struct ScriptRun {
+    CDialog* dlg;
+    const std::function<void()>* script;
+    bool started = false;
+};
+ScriptRun* currentRun = nullptr;
+
+bool IsDialogUnderTest(HWND h) {
+    for (ScriptRun* run = currentRun; run; run = nullptr)
+        if (run->dlg->m_hWnd == h) return true;
+    return false;
+}
+
 std::string WindowText(HWND h) {
     int n = ::GetWindowTextLengthA(h);
     std::string s(static_cast<size_t>(n) + 1, '\0');
@@ -58,7 +71,7 @@ LRESULT CALLBACK MessageBoxCatcher::Hook(int code, WPARAM wp, LPARAM lp) {
         HWND h = reinterpret_cast<HWND>(wp);
         char cls[64] = {};
         ::GetClassNameA(h, cls, sizeof cls);
-        if (std::string(cls) == "#32770" && !::GetPropA(h, "veltor.test.seen")) {
+        if (std::string(cls) == "#32770" && !::GetPropA(h, "veltor.test.seen") && !IsDialogUnderTest(h)) {
             ::SetPropA(h, "veltor.test.seen", reinterpret_cast<HANDLE>(1));
             HWND textCtl = ::GetDlgItem(h, 0xFFFF);
             // The framework's own dialogs are bound to objects; message boxes are not.
@@ -109,13 +122,6 @@ void PumpMessages(int quietMs) {
 }
 
 namespace {
-struct ScriptRun {
-    CDialog* dlg;
-    const std::function<void()>* script;
-    bool started = false;
-};
-ScriptRun* currentRun = nullptr;
-
 void CALLBACK ScriptTimer(HWND, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(nullptr, id);
     ScriptRun* run = currentRun;
@@ -188,11 +194,29 @@ std::string ReadTextFile(const std::string& path) {
     return s.str();
 }
 
-std::string EmulatorDllPath() {
-    // Built as a Unix path; Wine maps the root of the Unix file system to Z:.
-    std::string unixPath = VELTOR_EMULATOR_DLL;
+std::string WinePath(const std::string& unixPath) {
     std::string path = "Z:" + unixPath;
     for (char& c : path)
         if (c == '/') c = '\\';
     return path;
+}
+
+std::string EmulatorDllPath() { return WinePath(VELTOR_EMULATOR_DLL); }
+std::string PartialDllPath() { return WinePath(VELTOR_PARTIAL_DLL); }
+
+void PressKey(WORD vk, bool shift) {
+    std::vector<INPUT> in;
+    auto key = [&](WORD k, bool up) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = k;
+        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        in.push_back(i);
+    };
+    if (shift) key(VK_SHIFT, false);
+    key(vk, false);
+    key(vk, true);
+    if (shift) key(VK_SHIFT, true);
+    ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+    PumpMessages(60);
 }

@@ -80,3 +80,10 @@ std::string ReadTextFile(const std::string& path);
 
 // The emulator library built with the program, as a Windows path.
 std::string EmulatorDllPath();
+// A library with only RY2_Find, RY2_Open, RY2_Close and RY2_GenUID.
+std::string PartialDllPath();
+// A Unix path as Wine sees it (the root of the Unix file system is Z:).
+std::string WinePath(const std::string& unixPath);
+
+// Real keyboard input to the focused window, then the queue processed.
+void PressKey(WORD vk, bool shift = false);

@@ -1,0 +1,66 @@
+# Shared by the run and test commands: packages, builds, the virtual display.
+VELTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=$VELTOR_ROOT/build
+
+veltor_packages=(
+  cmake ninja-build g++ googletest
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+  wine wine64 xvfb xdotool imagemagick x11-utils fonts-nanum fonts-wine zip
+)
+
+# Installs the Debian packages that are missing (nothing when all are there).
+ensure_packages() {
+  local missing=()
+  for p in "${veltor_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# Configures and builds one tree: build_tree <name> [cmake args...]
+build_tree() {
+  local name=$1; shift
+  cmake -S "$VELTOR_ROOT" -B "$BUILD/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "$BUILD/$name" -j2
+}
+
+build_native() { build_tree native; }
+build_win64() {
+  build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-x86_64.cmake" \
+    -DVELTOR_NATIVE_BUILD_DIR="$BUILD/native"
+}
+build_win32() { build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-i686.cmake"; }
+
+# Starts Xvfb on a free display; sets DISPLAY and XVFB_PID.
+start_xvfb() {
+  local n
+  for n in $(seq 70 99); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  echo "Could not start Xvfb" >&2
+  return 1
+}
+
+stop_xvfb() {
+  if [ -n "${XVFB_PID:-}" ]; then
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+  fi
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "dongle/DongleApi_win.h"
+#include "ui/VeltorDlg.h"
+
+namespace {
+
+// Records WM_COMMAND messages that reach a window, by id.
+class CommandSpy {
+public:
+    explicit CommandSpy(HWND target) : target(target) {
+        spy = this;
+        hook = ::SetWindowsHookExA(WH_CALLWNDPROC, &CommandSpy::Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~CommandSpy() {
+        ::UnhookWindowsHookEx(hook);
+        spy = nullptr;
+    }
+    std::vector<int> ids;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+        auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+        // Commands and clicks only, not the edits' focus notifications.
+        if (code == HC_ACTION && spy && m->hwnd == spy->target && m->message == WM_COMMAND &&
+            HIWORD(m->wParam) == 0)
+            spy->ids.push_back(LOWORD(m->wParam));
+        return ::CallNextHookEx(nullptr, code, wp, lp);
+    }
+    static inline CommandSpy* spy = nullptr;
+    HWND target;
+    HHOOK hook;
+};
+
+// The main dialog in a working directory of its own, with a chosen library.
+class MainDialogTest : public ::testing::Test {
+protected:
+    void UseLibrary(const std::string& path) { ASSERT_TRUE(CopyFileTo(path, dir.File("Rockey2.dll"))); }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(MainDialogTest, SystemMenuAboutEntryAndItsMask) {
+    UseLibrary(PartialDllPath());
+    WorkingDirectory cwd(dir.Path());
+    MessageBoxCatcher boxes;
+    CVeltorDlg dlg;
+    RunDialogScript(dlg, [&] {
+        HMENU menu = ::GetSystemMenu(dlg.m_hWnd, FALSE);
+        ASSERT_NE(menu, nullptr);
+        int n = ::GetMenuItemCount(menu);
+        ASSERT_GE(n, 2);
+        EXPECT_EQ(::GetMenuState(menu, n - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+        EXPECT_EQ(::GetMenuItemID(menu, n - 1), static_cast<UINT>(IDM_ABOUTBOX));
+        char label[64] = {};
+        ::GetMenuStringA(menu, n - 1, label, sizeof label, MF_BYPOSITION);
+        EXPECT_STREQ(label, "Veltor 정보(&A)...");
+
+        boxes.dialogs.clear();
+        for (UINT id : {0x0010u, 0x0011u, 0x001Fu}) dlg.SendMessage(WM_SYSCOMMAND, id, 0);
+        EXPECT_EQ(boxes.dialogs, std::vector<std::string>(3, "Veltor 정보"));
+        boxes.dialogs.clear();
+        dlg.SendMessage(WM_SYSCOMMAND, 0x0020, 0);
+        dlg.SendMessage(WM_COMMAND, IDM_ABOUT, 0);
+        EXPECT_EQ(boxes.dialogs, std::vector<std::string>{"Veltor 정보"});
+    });
+}
+
+TEST_F(MainDialogTest, ReturnOnARadioIsTheIgnoredOkCommand) {
+    UseLibrary(PartialDllPath());
+    WorkingDirectory cwd(dir.Path());
+    MessageBoxCatcher boxes;
+    CVeltorDlg dlg;
+    RunDialogScript(dlg, [&] {
+        size_t before = boxes.boxes.size();
+        CommandSpy spy(dlg.m_hWnd);
+        dlg.readOnlyRadio.SetFocus();
+        PressKey(VK_RETURN);
+        EXPECT_EQ(spy.ids, std::vector<int>{IDOK});
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        EXPECT_EQ(boxes.boxes.size(), before);
+    });
+}
+
+TEST_F(MainDialogTest, ReturnInTheDataEditInsertsALineBreak) {
+    UseLibrary(PartialDllPath());
+    WorkingDirectory cwd(dir.Path());
+    MessageBoxCatcher boxes;
+    CVeltorDlg dlg;
+    RunDialogScript(dlg, [&] {
+        CommandSpy spy(dlg.m_hWnd);
+        dlg.dataEdit.SetFocus();
+        PressKey('A');
+        PressKey(VK_RETURN);
+        PressKey('B');
+        EXPECT_EQ(dlg.dataEdit.GetWindowText(), "a\r\nb");
+        for (int id : spy.ids) EXPECT_NE(id, IDOK);
+    });
+}
+
+TEST_F(MainDialogTest, EscAsksExitAndOnlyYesCloses) {
+    UseLibrary(PartialDllPath());
+    WorkingDirectory cwd(dir.Path());
+    MessageBoxCatcher boxes;
+    CVeltorDlg dlg;
+    bool stillOpenAfterNo = false;
+    INT_PTR result = RunDialogScript(dlg, [&] {
+        boxes.boxes.clear();
+        boxes.Answer(IDNO);
+        dlg.seedEdit.SetFocus();
+        PressKey(VK_ESCAPE);
+        stillOpenAfterNo = dlg.m_hWnd && dlg.IsWindowVisible();
+        boxes.Answer(IDYES);
+        dlg.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        PumpMessages(100);
+    });
+    EXPECT_TRUE(stillOpenAfterNo);
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    for (const auto& box : boxes.boxes) {
+        EXPECT_EQ(box.text, "Exit?");
+        EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+        EXPECT_EQ(box.icon, "question");
+    }
+}
+
+TEST_F(MainDialogTest, LibraryLackingReadAndWriteIsReportedNameByName) {
+    UseLibrary(PartialDllPath());
+    WorkingDirectory cwd(dir.Path());
+    dongleApi = {};
+    MessageBoxCatcher boxes;
+    CVeltorDlg dlg;
+    bool opened = false;
+    HMODULE bound = nullptr;
+    RunDialogScript(dlg, [&] {
+        opened = dlg.IsWindowVisible();
+        bound = dlg.library;
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_NE(bound, nullptr);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Error : Get -> RY2_Read()", "Error : Get -> RY2_Write()",
+                                                        kLibraryInvalidMessage}));
+    for (const auto& box : boxes.boxes) EXPECT_EQ(box.icon, "exclamation");
+    EXPECT_NE(dongleApi.RY2_Find, nullptr);
+    EXPECT_NE(dongleApi.RY2_Open, nullptr);
+    EXPECT_NE(dongleApi.RY2_Close, nullptr);
+    EXPECT_NE(dongleApi.RY2_GenUID, nullptr);
+    EXPECT_EQ(dongleApi.RY2_Read, nullptr);
+    EXPECT_EQ(dongleApi.RY2_Write, nullptr);
+    // The window's destruction released the library.
+    EXPECT_EQ(::GetModuleHandleA("Rockey2.dll"), nullptr);
+}
+
+TEST_F(MainDialogTest, FileThatIsNoLibraryGivesTheOneMessage) {
+    WriteTextFile(dir.File("Rockey2.dll"), "this is not a library");
+    WorkingDirectory cwd(dir.Path());
+    dongleApi = {};
+    MessageBoxCatcher boxes;
+    CVeltorDlg dlg;
+    bool opened = false;
+    RunDialogScript(dlg, [&] { opened = dlg.IsWindowVisible(); });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kLibraryInvalidMessage});
+    EXPECT_EQ(dlg.library, nullptr);
+    EXPECT_EQ(dongleApi.RY2_Find, nullptr);
+    EXPECT_EQ(dongleApi.RY2_Write, nullptr);
+}
+
+TEST_F(MainDialogTest, ReleaseLeavesAnotherHoldersLoadAlone) {
+    UseLibrary(PartialDllPath());
+    WorkingDirectory cwd(dir.Path());
+    HMODULE mine = ::LoadLibraryA(dir.File("Rockey2.dll").c_str());
+    ASSERT_NE(mine, nullptr);
+    MessageBoxCatcher boxes;
+    {
+        CVeltorDlg dlg;
+        RunDialogScript(dlg, [] {});
+    }
+    // The dialog released its own reference only.
+    EXPECT_EQ(::GetModuleHandleA("Rockey2.dll"), mine);
+    ::FreeLibrary(mine);
+    EXPECT_EQ(::GetModuleHandleA("Rockey2.dll"), nullptr);
+}
+
+TEST_F(MainDialogTest, StartsCentredWithTheFocusInTheSeedEdit) {
+    UseLibrary(PartialDllPath());
+    WorkingDirectory cwd(dir.Path());
+    MessageBoxCatcher boxes;
+    CVeltorDlg dlg;
+    RunDialogScript(dlg, [&] {
+        EXPECT_EQ(::GetFocus(), dlg.seedEdit.m_hWnd);
+        RECT r, work;
+        dlg.GetWindowRect(&r);
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_NEAR((r.left + r.right) / 2, (work.left + work.right) / 2, 1);
+        EXPECT_NEAR((r.top + r.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    });
+}
+
+TEST(DialogTemplate, ControlsStandInTheLayoutsBaseUnits) {
+    // The layout is made for base units of 8 x 15; where Fixedsys cannot show
+    // Hangul the substitute face must give the same.
+    TempDir dir;
+    ASSERT_TRUE(CopyFileTo(PartialDllPath(), dir.File("Rockey2.dll")));
+    WorkingDirectory cwd(dir.Path());
+    MessageBoxCatcher boxes;
+    CVeltorDlg dlg;
+    RunDialogScript(dlg, [&] {
+        struct Case {
+            int id;
+            RECT units;  // x, y, width, height in dialog units
+        };
+        for (Case c : {Case{IDC_SEED_EDIT, {85, 24, 180, 14}}, Case{IDC_DATA_EDIT, {37, 118, 300, 90}},
+                       Case{IDC_BLOCK_RADIO_4, {285, 104, 43, 10}}}) {
+            RECT r;
+            ::GetWindowRect(::GetDlgItem(dlg.m_hWnd, c.id), &r);
+            ::MapWindowPoints(nullptr, dlg.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_EQ(r.left, ::MulDiv(c.units.left, 8, 4)) << c.id;
+            EXPECT_EQ(r.top, ::MulDiv(c.units.top, 15, 8)) << c.id;
+            EXPECT_EQ(r.right - r.left, ::MulDiv(c.units.right, 8, 4)) << c.id;
+            EXPECT_EQ(r.bottom - r.top, ::MulDiv(c.units.bottom, 15, 8)) << c.id;
+        }
+    });
+}
