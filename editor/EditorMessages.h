@@ -4,10 +4,6 @@
 // ANSI message box shows. Native builds keep the UTF-8 bytes, so tests compare
 // against these constants, never against a literal of their own.
 
-// Shown by the exchange from the controls when an edit holds more than its limit;
-// %1 stands for the limit in decimal ("enter no more than %1 characters").
-inline constexpr char kLimitMessage[] = "%1자 이내로 입력하십시오.";
-
 // Shown when typing or pasting passes the byte limit of the seed or user ID edit
 // (64 Latin letters or digits, 32 Hangul) and of the data edit (512, 256).
 inline constexpr char kSeedMaxMessage[] = "최대 입력을 넘습니다.\n(영문/숫자:64자, 한글:32자)";

@@ -1,7 +1,5 @@
 #include "editor/EditorRules.h"
 
-#include "editor/EditorMessages.h"
-
 namespace {
 
 bool IsBlock(int32_t block) { return block >= 0 && block < kBlockCount; }
@@ -31,11 +29,4 @@ void SwitchBlock(EditorState& state, const BlockRadioChecks& radiosOn) {
 
 void StoreDataText(EditorState& state) {
     if (IsBlock(state.currentBlock)) state.blockTexts[state.currentBlock] = state.dataText;
-}
-
-std::string FormatLimitMessage(int limit) {
-    std::string text = kLimitMessage;
-    const std::size_t at = text.find("%1");
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(limit));
-    return text;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The editor's rules that need no window: the seed counter, the two radio groups,
-// the block switch and the limit message. The dialog reads its controls, calls
-// these, and shows the result.
+// The editor's rules that need no window: the seed counter, the two radio groups
+// and the block switch. The dialog reads its controls, calls these, and shows the
+// result.
 
 #include <array>
 #include <cstddef>
@@ -31,6 +31,3 @@ void SwitchBlock(EditorState& state, const BlockRadioChecks& radiosOn);
 // After the data edit changed and its text was copied into dataText: keeps that
 // text as the current block's text.
 void StoreDataText(EditorState& state);
-
-// kLimitMessage with the limit in decimal in place of %1.
-std::string FormatLimitMessage(int limit);

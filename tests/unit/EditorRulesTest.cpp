@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "editor/EditorMessages.h"
 #include "editor/EditorRules.h"
 
 namespace {
@@ -79,11 +78,4 @@ TEST(EditorRules, NoRadioOnKeepsTheBlockAndShowsItsText) {
     SwitchBlock(state, BlockRadioChecks{});
     EXPECT_EQ(state.currentBlock, 3);
     EXPECT_EQ(state.dataText, "three");
-}
-
-TEST(EditorRules, LimitMessagePutsTheLimitInPlaceOfTheMarker) {
-    const std::string pattern = kLimitMessage;
-    ASSERT_EQ(pattern.rfind("%1", 0), 0u);
-    EXPECT_EQ(FormatLimitMessage(512), "512" + pattern.substr(2));
-    EXPECT_EQ(FormatLimitMessage(64), "64" + pattern.substr(2));
 }
