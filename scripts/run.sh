@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the program under Wine: installs what is missing, builds, prepares the
+# project's Wine prefix and starts veltor.exe in a demo working directory that
+# holds the dongle emulator as Rockey2.dll with one attached virtual dongle.
+# Without a display it says so, runs on a virtual display and saves a
+# screenshot to build/screenshot.png.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/common.sh"
+source "$here/wine-env.sh"
+
+ensure_packages
+build_native
+build_win64
+"$here/prepare-prefix.sh"
+
+demo=$BUILD/demo
+mkdir -p "$demo"
+cp -f "$BUILD/win64/emulator/dll/Rockey2.dll" "$demo/Rockey2.dll"
+cp -f "$BUILD/win64/emulator/bin/rk2emu.exe" "$demo/rk2emu.exe"
+cp -f "$BUILD/native/emulator/bin/rk2emu" "$demo/rk2emu"
+echo "Demo folder: $demo (the emulator keeps its virtual dongles in a state file there;"
+echo "  see them with: $demo/rk2emu --state $demo/rk2emu.state list)"
+
+cd "$demo"
+if [ -n "${DISPLAY:-}" ]; then
+  veltor_wine "$BUILD/win64/bin/veltor.exe"
+  exit 0
+fi
+
+echo "No display: running on a virtual display (Xvfb) and saving a screenshot."
+trap 'WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null; stop_xvfb' EXIT
+start_xvfb
+veltor_wine "$BUILD/win64/bin/veltor.exe" &
+sleep "${VELTOR_SCREENSHOT_DELAY:-6}"
+import -window root "$BUILD/screenshot.png"
+echo "Screenshot: $BUILD/screenshot.png"
