@@ -5,8 +5,12 @@
 namespace {
 const MessageMapEntry kEntries[] = {
     OnMessage<WM_SYSCOMMAND, &CVeltorDlg::OnSysCommand>(),
+    OnMessage<WM_PAINT, &CVeltorDlg::OnPaint>(),
     OnMessage<WM_QUERYDRAGICON, &CVeltorDlg::OnQueryDragIcon>(),
+    OnCtlColorMessages<&CVeltorDlg::OnCtlColor>(),
     OnMessage<WM_DESTROY, &CVeltorDlg::OnDestroy>(),
+    OnCommand<&CVeltorDlg::OnOpenConfigFile>(IDM_OPEN_CONFIG),
+    OnCommand<&CVeltorDlg::OnSaveConfigFile>(IDM_SAVE_CONFIG),
     OnCommand<&CVeltorDlg::OnExit>(IDM_EXIT),
     OnCommand<&CVeltorDlg::OnAbout>(IDM_ABOUT),
     OnCommand<&CVeltorDlg::OnOkCommand>(IDOK),
@@ -57,6 +61,8 @@ BOOL CVeltorDlg::OnInitDialog() {
     SetIcon(icon, FALSE);
 
     if (!BindDongleLibrary()) AfxMessageBox(kLibraryInvalidMessage, MB_OK);
+
+    ApplyWindowSkin();
 
     return TRUE;
 }
