@@ -141,6 +141,13 @@ private:
     HWND hwnd;
 };
 
+// A memory context compatible with another: CreateCompatibleDC in the
+// constructor, DeleteDC in the destructor (check m_hDC before use).
+class CMemoryDC : public CDC {
+public:
+    explicit CMemoryDC(CDC& like) { CreateCompatibleDC(&like); }
+};
+
 // Selects an object into a context for the guard's scope and puts the old one back.
 class SelectGuard {
 public:
@@ -155,3 +162,7 @@ private:
     HDC dc;
     HGDIOBJ old;
 };
+
+// True when the platform has this face with this character set itself, rather
+// than handing out another face in its place.
+bool AfxFontFaceAvailable(const char* face, BYTE charset);

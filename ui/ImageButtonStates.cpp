@@ -18,6 +18,14 @@ ImageButtonStep Show(const ImageButtonFlags& flags, ImageButtonState state) {
 
 }  // namespace
 
+std::array<ImageButtonFrame, kImageButtonFrameCount> ImageButtonFrames(int32_t stripWidth,
+                                                                       int32_t stripHeight) {
+    const int32_t width = stripWidth / kImageButtonFrameCount;
+    std::array<ImageButtonFrame, kImageButtonFrameCount> frames;
+    for (int32_t i = 0; i < kImageButtonFrameCount; ++i) frames[i] = {i * width, 0, (i + 1) * width, stripHeight};
+    return frames;
+}
+
 uint32_t ImageButtonTextColor(ImageButtonState state) {
     switch (state) {
         case ImageButtonState::Focused: return 0x00EE8269;   // the blue inner edge of frame 1

@@ -5,6 +5,7 @@
 // steps and carries out what they ask for (redraw, capture, leave request, the
 // self-sent press); the steps themselves touch nothing.
 
+#include <array>
 #include <cstdint>
 
 // The look of the button; the value is also the index of its frame in the strip.
@@ -17,6 +18,17 @@ enum class ImageButtonState : int32_t {
 };
 
 inline constexpr int kImageButtonFrameCount = 5;
+
+// A frame's area in strip pixels: left, top, right, bottom.
+struct ImageButtonFrame {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const ImageButtonFrame&) const = default;
+};
+
+// The five equal frames of a strip of this size, side by side from the left;
+// columns beyond five whole frames never show.
+std::array<ImageButtonFrame, kImageButtonFrameCount> ImageButtonFrames(int32_t stripWidth,
+                                                                       int32_t stripHeight);
 
 // Caption colour of a state, as a COLORREF (0x00BBGGRR).
 uint32_t ImageButtonTextColor(ImageButtonState state);

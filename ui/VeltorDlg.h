@@ -8,6 +8,7 @@
 #include "framework/Edit.h"
 #include "framework/Gdi.h"
 #include "res/resource.h"
+#include "ui/ImageButton5.h"
 
 class CVeltorDlg : public CDialog {
 public:
@@ -58,22 +59,27 @@ public:
     void OnSaveConfigFile();
     void LoadStateFromRecord();
 
-    // Controls, in the template's order.
+    // Controls, in the template's order; the image buttons stand where the
+    // template's hidden buttons with their ids are.
     CStatic uidGroupLabel;
     CStatic seedCountLabel;
     CEdit seedEdit;
+    CImageButton5 generateUidButton;
     CStatic protectModeLabel;
     CButton readWriteRadio;
     CButton readOnlyRadio;
     CStatic dataGroupLabel;
     CStatic userIdLabel;
     CEdit userIdEdit;
+    CImageButton5 checkUserIdButton;
     CButton blockRadio0;
     CButton blockRadio1;
     CButton blockRadio2;
     CButton blockRadio3;
     CButton blockRadio4;
     CEdit dataEdit;
+    CImageButton5 readButton;
+    CImageButton5 writeButton;
 
     EditorState editor;
 

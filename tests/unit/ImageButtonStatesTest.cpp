@@ -194,6 +194,18 @@ TEST(ImageButtonSteps, ReleaseAfterDragOutShowsHoverInItsCommonStepThenNormal) {
     EXPECT_FALSE(up.sendSelfPress);
 }
 
+TEST(ImageButtonFrames, FiveEqualFramesAndTheRestNeverShows) {
+    using F = ImageButtonFrame;
+    auto strip = ImageButtonFrames(800, 28);
+    EXPECT_EQ(strip[0], (F{0, 0, 160, 28}));
+    EXPECT_EQ(strip[4], (F{640, 0, 800, 28}));
+    auto odd = ImageButtonFrames(803, 30);  // 803 / 5 = 160, columns 800 to 802 unused
+    EXPECT_EQ(odd[1], (F{160, 0, 320, 30}));
+    EXPECT_EQ(odd[4], (F{640, 0, 800, 30}));
+    auto narrow = ImageButtonFrames(4, 28);  // narrower than five columns: every frame empty
+    EXPECT_EQ(narrow[4], (F{0, 0, 0, 28}));
+}
+
 TEST(ImageButtonSteps, CaptionColourOfEachState) {
     EXPECT_EQ(ImageButtonTextColor(S::Normal), 0x00000000u);
     EXPECT_EQ(ImageButtonTextColor(S::Focused), 0x00EE8269u);

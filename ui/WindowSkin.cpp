@@ -1,0 +1,94 @@
+// The main window's skin: the background picture, labels and radios without a
+// background of their own, and the four image buttons at fixed pixel positions
+// over the picture.
+
+#include "ui/VeltorDlg.h"
+
+#include <uxtheme.h>
+
+namespace {
+
+// The buttons' corners measured from the window's outer top-left corner (frame,
+// caption bar and menu bar included); the frame and bar sizes are subtracted
+// to get client coordinates.
+struct SkinButton {
+    CImageButton5 CVeltorDlg::*member;
+    UINT id;
+    const char* caption;
+    RECT outer;
+};
+const SkinButton kButtons[] = {
+    {&CVeltorDlg::generateUidButton, IDC_GENERATE_UID_BUTTON, "UID 생성하기", {541, 97, 701, 125}},
+    {&CVeltorDlg::checkUserIdButton, IDC_CHECK_USER_ID_BUTTON, "User ID 확인", {541, 219, 701, 247}},
+    {&CVeltorDlg::readButton, IDC_READ_BUTTON, "Read", {163, 475, 323, 503}},
+    {&CVeltorDlg::writeButton, IDC_WRITE_BUTTON, "Write", {423, 475, 583, 503}},
+};
+
+constexpr UINT kSkinnedRadios[] = {
+    IDC_READ_WRITE_RADIO, IDC_READ_ONLY_RADIO, IDC_BLOCK_RADIO_0, IDC_BLOCK_RADIO_1,
+    IDC_BLOCK_RADIO_2,    IDC_BLOCK_RADIO_3,   IDC_BLOCK_RADIO_4,
+};
+
+// The background colour given to the transparent controls; with the hollow
+// brush and the transparent mode it never shows.
+constexpr COLORREF kTransparentBackColor = RGB(255, 0, 0);
+
+}  // namespace
+
+void CVeltorDlg::ApplyWindowSkin() {
+    backgroundBitmap.Attach(::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_BACKGROUND)));
+
+    // Classic look for the radios where visual styles can be switched off;
+    // where they cannot, the call fails harmlessly and the radios keep theirs.
+    for (UINT id : kSkinnedRadios) ::SetWindowTheme(::GetDlgItem(m_hWnd, static_cast<int>(id)), L"", L"");
+
+    ::SendMessageA(::GetDlgItem(m_hWnd, IDC_READ_WRITE_RADIO), BM_SETCHECK, BST_CHECKED, 0);
+    ::SendMessageA(::GetDlgItem(m_hWnd, IDC_BLOCK_RADIO_0), BM_SETCHECK, BST_CHECKED, 0);
+
+    const int frame = ::GetSystemMetrics(SM_CYDLGFRAME);
+    const int edge = ::GetSystemMetrics(SM_CYEDGE);
+    const int caption = ::GetSystemMetrics(SM_CYCAPTION);
+    const int menu = ::GetSystemMetrics(SM_CYMENU);
+    const int top = menu + caption + frame;
+
+    for (const SkinButton& b : kButtons) {
+        const RECT r{b.outer.left - frame, b.outer.top - top, b.outer.right - frame, b.outer.bottom - top};
+        CImageButton5& button = this->*b.member;
+        button.Create(nullptr, b.caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, r, this, b.id, nullptr);
+        button.LoadStrip();
+    }
+
+    backgroundBitmap.GetBitmap(&backgroundInfo);
+
+    // Each metric once, and the vertical ones across as well: this is the
+    // window's own sizing rule, kept as it is.
+    MoveWindow(0, 0, backgroundInfo.bmWidth + edge + frame,
+               backgroundInfo.bmHeight + menu + caption + edge + frame, TRUE);
+}
+
+void CVeltorDlg::OnPaint() {
+    CPaintDC dc(this);
+    CMemoryDC memory(dc);
+    if (!memory.m_hDC) return;
+    SelectGuard picture(memory, backgroundBitmap.GetSafeHandle());
+    dc.StretchBlt(0, 0, backgroundInfo.bmWidth, backgroundInfo.bmHeight, &memory, 0, 0, backgroundInfo.bmWidth,
+                  backgroundInfo.bmHeight, SRCCOPY);
+}
+
+HBRUSH CVeltorDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType) {
+    HBRUSH brush = CDialog::OnCtlColor(dc, wnd, ctlType);
+    const CWnd* transparent[] = {
+        &uidGroupLabel, &seedCountLabel, &protectModeLabel, &dataGroupLabel, &userIdLabel,
+        &readWriteRadio, &readOnlyRadio, &blockRadio0, &blockRadio1, &blockRadio2,
+        &blockRadio3, &blockRadio4,
+    };
+    const HWND hwnd = wnd ? wnd->m_hWnd : nullptr;
+    for (const CWnd* control : transparent) {
+        if (hwnd && control->m_hWnd == hwnd) {
+            dc->SetBkMode(TRANSPARENT);
+            dc->SetBkColor(kTransparentBackColor);
+            return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+        }
+    }
+    return brush;
+}
