@@ -37,9 +37,10 @@ bool IsDongleLibraryPresent() {
         if (n == 0 || n >= dir.size()) return false;
     }
     if (n == 0) return false;
+    // At a drive root the directory already ends in a backslash; the doubled
+    // backslash is passed on as it is.
     std::string path(dir.data(), n);
     path += "\\Rockey2.dll";
-    if (path.size() >= MAX_PATH) path.insert(0, "\\\\?\\");
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -9,6 +9,10 @@ const MessageMapEntry kEntries[] = {
     OnMessage<WM_QUERYDRAGICON, &CVeltorDlg::OnQueryDragIcon>(),
     OnCtlColorMessages<&CVeltorDlg::OnCtlColor>(),
     OnMessage<WM_DESTROY, &CVeltorDlg::OnDestroy>(),
+    OnCommand<&CVeltorDlg::OnGenerateUid>(IDC_GENERATE_UID_BUTTON, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnCheckUserId>(IDC_CHECK_USER_ID_BUTTON, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnReadBlock>(IDC_READ_BUTTON, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnWriteBlock>(IDC_WRITE_BUTTON, BN_CLICKED),
     OnCommand<&CVeltorDlg::OnOpenConfigFile>(IDM_OPEN_CONFIG),
     OnCommand<&CVeltorDlg::OnSaveConfigFile>(IDM_SAVE_CONFIG),
     OnCommand<&CVeltorDlg::OnExit>(IDM_EXIT),
@@ -68,6 +72,14 @@ BOOL CVeltorDlg::OnInitDialog() {
 }
 
 BOOL CVeltorDlg::PreTranslateMessage(MSG* msg) {
+    // Return in the seed or user ID edit starts that edit's action; the same
+    // key-down then goes on to the dialog keys, which make it the ignored IDOK.
+    if (msg->hwnd && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        if (msg->hwnd == seedEdit.m_hWnd)
+            OnGenerateUid();
+        else if (msg->hwnd == userIdEdit.m_hWnd)
+            OnCheckUserId();
+    }
     return CDialog::PreTranslateMessage(msg);
 }
 

@@ -2,6 +2,7 @@
 // The program's main window: a modal dialog from template 102 with the menu bar,
 // the editing controls, the window's skin and the four action buttons.
 
+#include "dongle/DongleMessages.h"  // kLibraryInvalidMessage, shown by initialisation too
 #include "editor/EditorState.h"
 #include "framework/DataExchange.h"
 #include "framework/Dialog.h"
@@ -89,8 +90,4 @@ public:
     HICON icon = nullptr;
 };
 
-// Shown by initialisation when the vendor library could not be bound, and by an
-// action that finds an entry point missing.
-inline constexpr char kLibraryInvalidMessage[] =
-    "Rockey2.DLL 파일이 올바르지 않습니다.\n작업을 계속 진행 할 수 없습니다.";
 inline constexpr char kExitQuestion[] = "Exit?";
