@@ -109,3 +109,26 @@ TEST_F(MainWindow, CloseBoxAsksExitToo) {
     AnswerExit(IDYES);
     EXPECT_TRUE(program->WaitExit(10000));
 }
+
+TEST_F(MainWindow, AboutBoxStandsCentredOverTheWindowAndClosesWithOk) {
+    ::PostMessageA(main, WM_COMMAND, 32777, 0);  // Help, "About Rockey2"
+    HWND about = program->WaitDialog("Veltor 정보");
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(::IsWindowEnabled(main));
+    RECT a, m;
+    ::GetWindowRect(about, &a);
+    ::GetWindowRect(main, &m);
+    EXPECT_NEAR((a.left + a.right) / 2, (m.left + m.right) / 2, 1);
+    EXPECT_NEAR((a.top + a.bottom) / 2, (m.top + m.bottom) / 2, 1);
+    Key(VK_RETURN);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !::IsWindow(about); }));
+    EXPECT_TRUE(::IsWindowEnabled(main));
+
+    // The system menu's entry opens the same box; Esc closes it.
+    ::PostMessageA(main, WM_SYSCOMMAND, 0x0010, 0);
+    about = program->WaitDialog("Veltor 정보");
+    ASSERT_NE(about, nullptr);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !::IsWindow(about); }));
+    EXPECT_TRUE(program->Running());
+}
