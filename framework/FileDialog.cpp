@@ -2,8 +2,52 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include <cderr.h>
 
 #include "framework/Dialog.h"
+
+namespace {
+
+// The common dialog library is loaded when the first file dialog opens, not at
+// start-up: it brings the shell and the print spooler with it (under Wine also
+// the printing and TLS libraries of the host), several megabytes and tens of
+// milliseconds that a run without File > Open or Save never needs.
+struct CommonDialogs {
+    using FileDialogFn = BOOL(WINAPI*)(LPOPENFILENAMEA);
+    using ExtendedErrorFn = DWORD(WINAPI*)();
+    FileDialogFn getOpenFileName = nullptr;
+    FileDialogFn getSaveFileName = nullptr;
+    ExtendedErrorFn extendedError = nullptr;
+
+    static const CommonDialogs& Get() {
+        static const CommonDialogs dialogs;
+        return dialogs;
+    }
+
+private:
+    CommonDialogs() {
+        // From the system folder only: a comdlg32.dll beside the program or in
+        // the working directory is never the one meant.
+        char system[MAX_PATH];
+        const UINT n = ::GetSystemDirectoryA(system, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return;
+        const std::string path = std::string(system, n) + "\\comdlg32.dll";
+        HMODULE module = ::LoadLibraryA(path.c_str());
+        if (!module) return;
+        Resolve(module, "GetOpenFileNameA", getOpenFileName);
+        Resolve(module, "GetSaveFileNameA", getSaveFileName);
+        Resolve(module, "CommDlgExtendedError", extendedError);
+    }
+
+    template <typename Fn>
+    static void Resolve(HMODULE module, const char* name, Fn& entry) {
+        entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+    }
+};
+
+}  // namespace
 
 CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags,
                          LPCSTR filter, CWnd* parent)
@@ -58,8 +102,14 @@ INT_PTR CFileDialog::DoModal() {
     const bool haveWorkingDir =
         ::GetCurrentDirectoryA(static_cast<DWORD>(workingDir.size()), workingDir.data()) != 0;
 
-    const BOOL chosen = openFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
-    if (!chosen) extendedError = ::CommDlgExtendedError();
+    const CommonDialogs& dialogs = CommonDialogs::Get();
+    BOOL chosen = FALSE;
+    if (!dialogs.getOpenFileName || !dialogs.getSaveFileName || !dialogs.extendedError) {
+        extendedError = CDERR_INITIALIZATION;
+    } else {
+        chosen = openFileDialog ? dialogs.getOpenFileName(&m_ofn) : dialogs.getSaveFileName(&m_ofn);
+        if (!chosen) extendedError = dialogs.extendedError();
+    }
 
     if (haveWorkingDir) ::SetCurrentDirectoryA(workingDir.data());
     return chosen ? IDOK : IDCANCEL;

@@ -1,0 +1,306 @@
+// Start-up time and peak memory of the program against the floor (a bare modal
+// dialog), measured from process creation. Each run starts the program in a
+// fresh working directory that holds the dongle library, waits until its window
+// is visible, lets it settle, reads its memory counters and ends it. Prints
+// medians with pass/miss words next to the targets; asserts nothing.
+//   bench_driver --program EXE --floor EXE --library DLL [--runs N] [--settle MS]
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kStartupTarget = 1.10;     // at most this times the floor
+constexpr double kMemoryTarget = 1.15;      // at most this times the floor
+constexpr LONGLONG kSizeTarget = 1 << 20;   // bytes, strictly below
+constexpr int kMainWindowControl = 1002;    // the seed edit: only the main dialog has it
+constexpr DWORD kWindowTimeoutMs = 30000;
+
+struct Options {
+    std::string program;
+    std::string floor;
+    std::string library;
+    int runs = 7;
+    DWORD settleMs = 500;
+};
+
+struct Sample {
+    double startupMs = 0;
+    double peakKiB = 0;
+};
+
+enum class Kind { Program, Floor };
+
+std::string ClassOf(HWND h) {
+    char name[64] = {};
+    ::GetClassNameA(h, name, sizeof name);
+    return name;
+}
+
+// WM_GETTEXT works across processes; GetWindowText does not for other
+// processes' controls.
+std::string TextOf(HWND h) {
+    char text[1024] = {};
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutA(h, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                          &copied);
+    return text;
+}
+
+struct Search {
+    DWORD pid;
+    Kind kind;
+    HWND window = nullptr;
+    HWND messageBox = nullptr;
+};
+
+BOOL CALLBACK Inspect(HWND h, LPARAM lp) {
+    auto* s = reinterpret_cast<Search*>(lp);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(h, &owner);
+    if (owner != s->pid || !::IsWindowVisible(h) || ClassOf(h) != "#32770") return TRUE;
+    if (s->kind == Kind::Floor || ::GetDlgItem(h, kMainWindowControl)) {
+        s->window = h;
+        return FALSE;
+    }
+    s->messageBox = h;
+    return TRUE;
+}
+
+class WorkDir {
+public:
+    explicit WorkDir(int run) {
+        char temp[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, temp);
+        path = std::string(temp) + "veltor-bench-" + std::to_string(::GetCurrentProcessId()) + "-" +
+               std::to_string(run);
+        ::CreateDirectoryA(path.c_str(), nullptr);
+    }
+    ~WorkDir() {
+        // The ended process may hold its files for a moment after it is gone.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            RemoveFiles();
+            if (::RemoveDirectoryA(path.c_str())) return;
+            ::Sleep(20);
+        }
+        std::fprintf(stderr, "could not remove %s\n", path.c_str());
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    const std::string& Path() const { return path; }
+
+private:
+    void RemoveFiles() {
+        WIN32_FIND_DATAA data;
+        HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return;
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileA((path + "\\" + data.cFileName).c_str());
+        } while (::FindNextFileA(find, &data));
+        ::FindClose(find);
+    }
+    std::string path;
+};
+
+double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// One start of `exe`; false with a reason when no window came up.
+bool RunOnce(const Options& o, Kind kind, int run, Sample* sample, std::string* error) {
+    const std::string& exe = kind == Kind::Program ? o.program : o.floor;
+    WorkDir dir(run);
+    // Without the library in its working directory the program refuses to start.
+    if (!::CopyFileA(o.library.c_str(), (dir.Path() + "\\Rockey2.dll").c_str(), FALSE)) {
+        *error = "cannot copy " + o.library + " (error " + std::to_string(::GetLastError()) + ")";
+        return false;
+    }
+
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string commandLine = "\"" + exe + "\"";
+    LARGE_INTEGER start;
+    ::QueryPerformanceCounter(&start);
+    if (!::CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          dir.Path().c_str(), &si, &pi)) {
+        *error = "cannot start " + exe + " (error " + std::to_string(::GetLastError()) + ")";
+        return false;
+    }
+    ::CloseHandle(pi.hThread);
+
+    Search search{pi.dwProcessId, kind};
+    LARGE_INTEGER shown{};
+    for (;;) {
+        search.messageBox = nullptr;
+        ::EnumWindows(&Inspect, reinterpret_cast<LPARAM>(&search));
+        if (search.window) {
+            ::QueryPerformanceCounter(&shown);
+            break;
+        }
+        LARGE_INTEGER now;
+        ::QueryPerformanceCounter(&now);
+        if (search.messageBox) {
+            *error = "a message box opened instead of the window: \"" +
+                     TextOf(::GetDlgItem(search.messageBox, 0xFFFF)) + "\"";
+        } else if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+            *error = "the process ended without a window";
+        } else if (Milliseconds(start, now) > kWindowTimeoutMs) {
+            *error = "no window within " + std::to_string(kWindowTimeoutMs / 1000) + " s";
+        } else {
+            ::Sleep(1);
+            continue;
+        }
+        break;
+    }
+
+    bool ok = search.window != nullptr;
+    if (ok) {
+        sample->startupMs = Milliseconds(start, shown);
+        // Let the window take its first paint and settle before reading the
+        // peak: a message sent to it returns once its thread is back in its
+        // message loop.
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutA(search.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        ::Sleep(o.settleMs);
+        ::SendMessageTimeoutA(search.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        // The peak working set: under Wine it is the process's high-water mark
+        // of resident memory (VmHWM), a true peak; Wine's PeakPagefileUsage
+        // only repeats the current private usage.
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (::GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters) && counters.PeakWorkingSetSize > 0) {
+            sample->peakKiB = static_cast<double>(counters.PeakWorkingSetSize) / 1024.0;
+        } else {
+            *error = "no memory counters for the process (error " + std::to_string(::GetLastError()) + ")";
+            ok = false;
+        }
+    }
+    if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+        ::TerminateProcess(pi.hProcess, 0);
+        ::WaitForSingleObject(pi.hProcess, 10000);
+    }
+    ::CloseHandle(pi.hProcess);
+    return ok;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+LONGLONG FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Grouped(LONGLONG n) {
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+    return digits;
+}
+
+const char* Verdict(bool pass) { return pass ? "pass" : "miss"; }
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return false;
+        const char* value = argv[++i];
+        if (arg == "--program") o->program = value;
+        else if (arg == "--floor") o->floor = value;
+        else if (arg == "--library") o->library = value;
+        else if (arg == "--runs") o->runs = std::atoi(value);
+        else if (arg == "--settle") o->settleMs = static_cast<DWORD>(std::atoi(value));
+        else return false;
+    }
+    return !o->program.empty() && !o->floor.empty() && !o->library.empty() && o->runs > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: bench_driver --program EXE --floor EXE --library DLL [--runs N] [--settle MS]\n");
+        return 2;
+    }
+    const std::string programName = BaseName(o.program);
+    const std::string floorName = BaseName(o.floor);
+
+    // One discarded start of each first: the first start after a build reads
+    // the files from disk and fills Wine's caches.
+    std::vector<Sample> samples[2];
+    std::string error;
+    for (int run = -1; run < o.runs; ++run) {
+        // Alternate the order so that a slow stretch of a busy machine hits
+        // both programs alike.
+        const Kind order[2] = {run % 2 ? Kind::Program : Kind::Floor, run % 2 ? Kind::Floor : Kind::Program};
+        for (Kind kind : order) {
+            Sample s;
+            if (!RunOnce(o, kind, run + 1, &s, &error)) {
+                std::printf("%s: %s\n", kind == Kind::Program ? programName.c_str() : floorName.c_str(),
+                            error.c_str());
+                return 1;
+            }
+            if (run >= 0) samples[kind == Kind::Program ? 0 : 1].push_back(s);
+        }
+    }
+
+    auto column = [&](int which, double Sample::*field) {
+        std::vector<double> v;
+        for (const Sample& s : samples[which]) v.push_back(s.*field);
+        return v;
+    };
+    const std::vector<double> startup[2] = {column(0, &Sample::startupMs), column(1, &Sample::startupMs)};
+    const std::vector<double> peak[2] = {column(0, &Sample::peakKiB), column(1, &Sample::peakKiB)};
+    const double startupRatio = Median(startup[0]) / Median(startup[1]);
+    const double peakRatio = Median(peak[0]) / Median(peak[1]);
+    const LONGLONG programSize = FileSize(o.program);
+    const LONGLONG floorSize = FileSize(o.floor);
+
+    std::printf("Start-up and memory under Wine, median of %d runs each (after one warm-up run each)\n", o.runs);
+    std::printf("%-32s %16s %16s %7s   %s\n", "", programName.c_str(), floorName.c_str(), "ratio", "target");
+    std::printf("%-32s %13.1f ms %13.1f ms %7.2f   <= %.2f x floor  %s\n", "start-up to visible window",
+                Median(startup[0]), Median(startup[1]), startupRatio, kStartupTarget,
+                Verdict(startupRatio <= kStartupTarget));
+    std::printf("%-32s %12s KiB %12s KiB %7.2f   <= %.2f x floor  %s\n", "peak working set",
+                Grouped(static_cast<LONGLONG>(Median(peak[0]))).c_str(),
+                Grouped(static_cast<LONGLONG>(Median(peak[1]))).c_str(), peakRatio, kMemoryTarget,
+                Verdict(peakRatio <= kMemoryTarget));
+    std::printf("%-32s %14s B %14s B %7s   < 1 MiB          %s (%.2f MiB)\n", "program size",
+                Grouped(programSize).c_str(), Grouped(floorSize).c_str(), "",
+                Verdict(programSize >= 0 && programSize < kSizeTarget), static_cast<double>(programSize) / kSizeTarget);
+
+    auto spread = [](const char* what, const std::vector<double>& v, const char* unit) {
+        std::printf("  %-30s", what);
+        for (double x : v) std::printf(" %.0f", x);
+        std::printf(" %s\n", unit);
+    };
+    std::printf("Single runs, in order:\n");
+    spread((programName + " start-up").c_str(), startup[0], "ms");
+    spread((floorName + " start-up").c_str(), startup[1], "ms");
+    spread((programName + " peak").c_str(), peak[0], "KiB");
+    spread((floorName + " peak").c_str(), peak[1], "KiB");
+    return 0;
+}
