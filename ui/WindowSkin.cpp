@@ -38,9 +38,14 @@ constexpr COLORREF kTransparentBackColor = RGB(255, 0, 0);
 void CVeltorDlg::ApplyWindowSkin() {
     backgroundBitmap.Attach(::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_BACKGROUND)));
 
-    // Classic look for the radios where visual styles can be switched off;
-    // where they cannot, the call fails harmlessly and the radios keep theirs.
-    for (UINT id : kSkinnedRadios) ::SetWindowTheme(::GetDlgItem(m_hWnd, static_cast<int>(id)), L"", L"");
+    // Classic look for the radios: a themed radio asks the dialog to erase its
+    // background with the dialog brush, which would put a grey box over the
+    // picture. Some platforms refuse the empty names; a single space matches no
+    // theme section either and switches visual styles off all the same.
+    for (UINT id : kSkinnedRadios) {
+        HWND radio = ::GetDlgItem(m_hWnd, static_cast<int>(id));
+        if (FAILED(::SetWindowTheme(radio, L"", L""))) ::SetWindowTheme(radio, L" ", L" ");
+    }
 
     ::SendMessageA(::GetDlgItem(m_hWnd, IDC_READ_WRITE_RADIO), BM_SETCHECK, BST_CHECKED, 0);
     ::SendMessageA(::GetDlgItem(m_hWnd, IDC_BLOCK_RADIO_0), BM_SETCHECK, BST_CHECKED, 0);
