@@ -211,6 +211,12 @@ LRESULT CWnd::Default() {
     return ::DefWindowProcA(m_hWnd, current.msg, current.wp, current.lp);
 }
 
+LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (!m_hWnd) return 0;
+    if (oldWndProc) return ::CallWindowProcA(oldWndProc, m_hWnd, msg, wp, lp);
+    return ::DefWindowProcA(m_hWnd, msg, wp, lp);
+}
+
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 BOOL AfxWalkPreTranslateTree(HWND root, MSG* msg) {
@@ -230,9 +236,13 @@ bool CWnd::IsExchangeRunning(HWND hwnd) {
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate) {
     CDataExchange dx(this, saveAndValidate);
-    exchangeWindows.push_back(m_hWnd);
+    // Unmutes the window however the exchange ends, so that a failure inside it
+    // cannot leave the window deaf to its controls.
+    struct ExchangeScope {
+        explicit ExchangeScope(HWND h) { exchangeWindows.push_back(h); }
+        ~ExchangeScope() { exchangeWindows.pop_back(); }
+    } scope(m_hWnd);
     DoDataExchange(&dx);
-    exchangeWindows.pop_back();
     return !dx.HasFailed();
 }
 

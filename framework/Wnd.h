@@ -48,6 +48,8 @@ public:
     virtual BOOL PreTranslateMessage(MSG* msg);
     // The original procedure's answer to the message being handled.
     LRESULT Default();
+    // Any message straight to the window's original procedure, past the map.
+    LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp);
     virtual void PostNcDestroy() {}
 
     // Dialog data exchange: walks DoDataExchange's bindings in one direction.

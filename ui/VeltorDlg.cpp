@@ -9,8 +9,20 @@ const MessageMapEntry kEntries[] = {
     OnMessage<WM_QUERYDRAGICON, &CVeltorDlg::OnQueryDragIcon>(),
     OnCtlColorMessages<&CVeltorDlg::OnCtlColor>(),
     OnMessage<WM_DESTROY, &CVeltorDlg::OnDestroy>(),
+    OnCommand<&CVeltorDlg::OnSeedChange>(IDC_SEED_EDIT, EN_CHANGE),
+    OnCommand<&CVeltorDlg::OnSeedMaxText>(IDC_SEED_EDIT, EN_MAXTEXT),
     OnCommand<&CVeltorDlg::OnGenerateUid>(IDC_GENERATE_UID_BUTTON, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnProtectModeClick>(IDC_READ_WRITE_RADIO, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnProtectModeClick>(IDC_READ_ONLY_RADIO, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnUserIdChange>(IDC_USER_ID_EDIT, EN_CHANGE),
     OnCommand<&CVeltorDlg::OnCheckUserId>(IDC_CHECK_USER_ID_BUTTON, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_0, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_1, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_2, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_3, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_4, BN_CLICKED),
+    OnCommand<&CVeltorDlg::OnDataChange>(IDC_DATA_EDIT, EN_CHANGE),
+    OnCommand<&CVeltorDlg::OnDataMaxText>(IDC_DATA_EDIT, EN_MAXTEXT),
     OnCommand<&CVeltorDlg::OnReadBlock>(IDC_READ_BUTTON, BN_CLICKED),
     OnCommand<&CVeltorDlg::OnWriteBlock>(IDC_WRITE_BUTTON, BN_CLICKED),
     OnCommand<&CVeltorDlg::OnOpenConfigFile>(IDM_OPEN_CONFIG),
@@ -36,18 +48,24 @@ void CVeltorDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, IDC_UID_GROUP_LABEL, uidGroupLabel);
     DDX_Control(dx, IDC_SEED_COUNT_LABEL, seedCountLabel);
     DDX_Control(dx, IDC_SEED_EDIT, seedEdit);
+    DDX_Text(dx, IDC_SEED_EDIT, editor.seedText);
+    DDV_MaxChars(dx, editor.seedText, kSeedLimit);
     DDX_Control(dx, IDC_PROTECT_MODE_LABEL, protectModeLabel);
     DDX_Control(dx, IDC_READ_WRITE_RADIO, readWriteRadio);
     DDX_Control(dx, IDC_READ_ONLY_RADIO, readOnlyRadio);
     DDX_Control(dx, IDC_DATA_GROUP_LABEL, dataGroupLabel);
     DDX_Control(dx, IDC_USER_ID_LABEL, userIdLabel);
     DDX_Control(dx, IDC_USER_ID_EDIT, userIdEdit);
+    DDX_Text(dx, IDC_USER_ID_EDIT, editor.userIdText);
+    DDV_MaxChars(dx, editor.userIdText, kUserIdLimit);
     DDX_Control(dx, IDC_BLOCK_RADIO_0, blockRadio0);
     DDX_Control(dx, IDC_BLOCK_RADIO_1, blockRadio1);
     DDX_Control(dx, IDC_BLOCK_RADIO_2, blockRadio2);
     DDX_Control(dx, IDC_BLOCK_RADIO_3, blockRadio3);
     DDX_Control(dx, IDC_BLOCK_RADIO_4, blockRadio4);
     DDX_Control(dx, IDC_DATA_EDIT, dataEdit);
+    DDX_Text(dx, IDC_DATA_EDIT, editor.dataText);
+    DDV_MaxChars(dx, editor.dataText, kDataLimit);
 }
 
 BOOL CVeltorDlg::OnInitDialog() {
