@@ -148,8 +148,11 @@ TEST(ImageButton, CaptionFontIsMadeEvenWithoutCaptionAndShowsHangul) {
                 EXPECT_EQ(::GetTextCharset(dc), HANGEUL_CHARSET);
                 ::SelectObject(dc, old);
                 ::ReleaseDC(b.m_hWnd, dc);
-                // Only the frame shows.
-                EXPECT_EQ(FrameShown(b, 0), 1.0);
+                // Only the frame shows, across the whole face.
+                CBitmap strip;
+                strip.LoadBitmap(IDB_BUTTON_STRIP);
+                EXPECT_EQ(MatchingShare(CaptureClient(b.m_hWnd), RECT{0, 0, 160, 28}, BitmapPixels(strip), POINT{0, 0}),
+                          1.0);
             },
             caption);
     }
