@@ -291,3 +291,12 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     if (y < work.top) y = work.top;
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+LRESULT CButton::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != BM_SETCHECK) return CWnd::WindowProc(msg, wp, lp);
+    const LONG_PTR tabStop = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE) & WS_TABSTOP;
+    LRESULT result = CWnd::WindowProc(msg, wp, lp);
+    LONG_PTR style = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+    if ((style & WS_TABSTOP) != tabStop) ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, (style & ~WS_TABSTOP) | tabStop);
+    return result;
+}

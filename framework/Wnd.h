@@ -116,4 +116,8 @@ class CButton : public CWnd {
 public:
     int GetCheck() const { return static_cast<int>(::SendMessageA(m_hWnd, BM_GETCHECK, 0, 0)); }
     void SetCheck(int check) { ::SendMessageA(m_hWnd, BM_SETCHECK, check, 0); }
+    // A radio button keeps the tab stop its template gave it: the platform makes
+    // the checked radio of a group a tab stop, which would put radios into a tab
+    // order that the dialog's template keeps to its edits.
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };

@@ -89,6 +89,16 @@ TEST_F(MainWindow, OpensCentredWithTheFocusInTheSeedEditAndTabCyclesTheEdits) {
         order.push_back(::GetDlgCtrlID(FocusOf(main)));
     }
     EXPECT_EQ(order, (std::vector<int>{1009, 1016, 1002}));
+
+    // A radio chosen with the mouse does not join the tab order either.
+    ClickControl(::GetDlgItem(main, 1013));
+    ClickControl(::GetDlgItem(main, 1002));
+    order.clear();
+    for (int i = 0; i < 3; ++i) {
+        Key(VK_TAB);
+        order.push_back(::GetDlgCtrlID(FocusOf(main)));
+    }
+    EXPECT_EQ(order, (std::vector<int>{1009, 1016, 1002}));
 }
 
 TEST_F(MainWindow, EscAsksExitNoKeepsItOpenYesEndsTheProgram) {
