@@ -71,4 +71,7 @@ void CVeltorDlg::LoadStateFromRecord() {
     UpdateData(TRUE);
     TakeRecordIntoState(editor.record, editor);
     UpdateData(FALSE);
+    // The seed edit's change notification is dropped during the exchange, so the
+    // counter would go on showing the length of the seed before the load.
+    RefreshSeedCounter();
 }

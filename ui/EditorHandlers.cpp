@@ -7,6 +7,11 @@
 
 void CVeltorDlg::OnSeedChange() {
     UpdateData(TRUE);
+    RefreshSeedCounter();
+    UpdateData(FALSE);
+}
+
+void CVeltorDlg::RefreshSeedCounter() {
     seedCountLabel.SetWindowText(SeedCounterText(editor.seedText.size()).c_str());
 
     // The label has no background of its own, so the dialog must paint its
@@ -18,8 +23,6 @@ void CVeltorDlg::OnSeedChange() {
     seedCountLabel.GetWindowRect(&label);
     ::MapWindowPoints(HWND_DESKTOP, m_hWnd, reinterpret_cast<POINT*>(&label), 2);
     InvalidateRect(&label, FALSE);
-
-    UpdateData(FALSE);
 }
 
 void CVeltorDlg::OnSeedMaxText() { AfxMessageBox(kSeedMaxMessage, MB_OK); }

@@ -41,6 +41,8 @@ public:
 
     // Editor state (ui/EditorHandlers.cpp)
     void OnSeedChange();
+    // The seed counter label shows the byte length of `seedText`.
+    void RefreshSeedCounter();
     void OnSeedMaxText();
     void OnProtectModeClick();
     void OnUserIdChange();

@@ -176,6 +176,9 @@ TEST_F(ConfigFileCommands, OpenTakesTheFilesTextsAndKeepsModeAndBlock) {
             EXPECT_EQ(WindowTextA(dlg.seedEdit.m_hWnd), texts.seedText);
             EXPECT_EQ(WindowTextA(dlg.userIdEdit.m_hWnd), texts.userIdText);
             EXPECT_EQ(WindowTextA(dlg.dataEdit.m_hWnd), texts.blockTexts[2]);
+            // The seed counter follows the loaded seed.
+            EXPECT_EQ(WindowTextA(dlg.seedCountLabel.m_hWnd),
+                      "SEED Code (" + std::to_string(texts.seedText.size()) + "/64bytes)");
         }
     });
     EXPECT_TRUE(catcher.boxes.empty());
