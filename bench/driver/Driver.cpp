@@ -53,6 +53,17 @@ std::string TextOf(HWND h) {
     return text;
 }
 
+// Texts of the program are in the ANSI code page; the report is UTF-8.
+std::string Utf8(const std::string& ansi) {
+    const int wide = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(wide), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), wide);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
 struct Search {
     DWORD pid;
     Kind kind;
@@ -154,7 +165,7 @@ bool RunOnce(const Options& o, Kind kind, int run, Sample* sample, std::string* 
         ::QueryPerformanceCounter(&now);
         if (search.messageBox) {
             *error = "a message box opened instead of the window: \"" +
-                     TextOf(::GetDlgItem(search.messageBox, 0xFFFF)) + "\"";
+                     Utf8(TextOf(::GetDlgItem(search.messageBox, 0xFFFF))) + "\"";
         } else if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
             *error = "the process ended without a window";
         } else if (Milliseconds(start, now) > kWindowTimeoutMs) {
@@ -214,9 +225,13 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string Grouped(LONGLONG n) {
-    std::string digits = std::to_string(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
-    return digits;
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 const char* Verdict(bool pass) { return pass ? "pass" : "miss"; }
@@ -239,6 +254,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ::SetConsoleOutputCP(CP_UTF8);
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
