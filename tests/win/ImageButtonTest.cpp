@@ -240,10 +240,15 @@ TEST(ImageButton, ClickAtRestEndsNormalAndTheNextMoveHoversAgain) {
 TEST(ImageButton, LeavingShowsFocusedWithTheFocusNormalWithoutAndDisabledWhenDisabled) {
     RunInHost([](ButtonHost& host) {
         ProbeButton& b = host.button;
+        // The platform notices the cursor leaving on its own polling timer,
+        // which can lag behind the move.
+        auto leave = [&] {
+            EXPECT_TRUE(MoveCursorTo(host.m_hWnd, kOutside));
+            EXPECT_TRUE(PumpUntil([&] { return !b.isTracking; })) << "no leave notification";
+        };
         ASSERT_TRUE(MoveCursorTo(host.m_hWnd, kInside));
         EXPECT_TRUE(b.isTracking);
-        ASSERT_TRUE(MoveCursorTo(host.m_hWnd, kOutside));
-        EXPECT_FALSE(b.isTracking);
+        leave();
         EXPECT_EQ(b.state, ImageButtonState::Normal);
 
         b.SetFocus();
@@ -252,7 +257,7 @@ TEST(ImageButton, LeavingShowsFocusedWithTheFocusNormalWithoutAndDisabledWhenDis
         EXPECT_EQ(b.textColor, 0x00EE8269u);
         ASSERT_TRUE(MoveCursorTo(host.m_hWnd, kInside));
         EXPECT_EQ(b.state, ImageButtonState::Hover);
-        ASSERT_TRUE(MoveCursorTo(host.m_hWnd, kOutside));
+        leave();
         EXPECT_EQ(b.state, ImageButtonState::Focused);
         EXPECT_GT(FrameShown(b, 1), 0.99);
 
