@@ -5,7 +5,7 @@ BUILD=$VELTOR_ROOT/build
 veltor_packages=(
   cmake ninja-build g++ googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine wine64 xvfb xdotool imagemagick x11-utils fonts-nanum fonts-wine zip
+  wine wine64 xvfb xdotool imagemagick x11-utils fonts-nanum fonts-wine zip unzip
 )
 
 # Installs the Debian packages that are missing (nothing when all are there).
@@ -33,7 +33,7 @@ build_tree() {
 build_native() { build_tree native; }
 build_win64() {
   build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-x86_64.cmake" \
-    -DVELTOR_NATIVE_BUILD_DIR="$BUILD/native"
+    -DVELTOR_NATIVE_BUILD_DIR="$BUILD/native" -DVELTOR_I686_BUILD_DIR="$BUILD/win32"
 }
 # The 32-bit build is for shipping: the program, the library and the tool, no tests.
 build_win32() {

@@ -67,6 +67,9 @@ struct Sequence {
     int clicks;            // self-sent presses, each completed into one click
 };
 
+// Test listings show the sequence by its name.
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
+
 class ImageButtonSequence : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(ImageButtonSequence, LooksAndClicks) {

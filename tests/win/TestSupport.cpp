@@ -101,8 +101,12 @@ LRESULT CALLBACK MessageBoxCatcher::Hook(int code, WPARAM wp, LPARAM lp) {
 }
 
 void PumpMessages(int quietMs) {
-    DWORD quietSince = ::GetTickCount();
+    // Timer messages do not count as activity: a themed button under the resting
+    // cursor posts them for as long as it is hovered. The whole pump is bounded.
+    const DWORD start = ::GetTickCount();
+    DWORD quietSince = start;
     for (;;) {
+        if (static_cast<int>(::GetTickCount() - start) > quietMs + 3000) return;
         MSG msg;
         if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -113,7 +117,7 @@ void PumpMessages(int quietMs) {
                 ::TranslateMessage(&msg);
                 ::DispatchMessageW(&msg);
             }
-            quietSince = ::GetTickCount();
+            if (msg.message != WM_TIMER) quietSince = ::GetTickCount();
         } else {
             if (static_cast<int>(::GetTickCount() - quietSince) >= quietMs) return;
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);

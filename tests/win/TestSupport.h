@@ -44,7 +44,8 @@ private:
 };
 
 // Processes queued messages as the framework's modal loop does (pre-dispatch
-// tree, then dispatch) until the queue has been empty for `quietMs`.
+// tree, then dispatch) until nothing but timer messages has come for `quietMs`,
+// and for a few seconds at the most.
 void PumpMessages(int quietMs = 30);
 
 // Runs dlg.DoModal(); once the dialog's loop runs, `script` is called from inside
