@@ -27,24 +27,12 @@ build_native >/dev/null || exit 1
 build_win64 >/dev/null || exit 1
 "$here/prepare-prefix.sh" || exit 1
 
-start_own_xvfb() {
-  local n=${VELTOR_XVFB_DISPLAY#:}
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
-  kill -0 "$XVFB_PID" 2>/dev/null || { echo "Could not start Xvfb on :$n" >&2; return 1; }
-  export DISPLAY=":$n"
-}
-
 cleanup() {
   WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null
   stop_xvfb
 }
 trap cleanup EXIT
-if [ -n "${VELTOR_XVFB_DISPLAY:-}" ]; then start_own_xvfb || exit 1; else start_xvfb || exit 1; fi
+start_xvfb || exit 1
 # One wineserver for the whole run: every start is measured with it running,
 # as a user's second start would be.
 wineserver -p 2>/dev/null

@@ -42,10 +42,13 @@ build_win32() {
   cmake --build "$BUILD/win32" -j2 --target veltor Rockey2 rk2emu
 }
 
-# Starts Xvfb on a free display; sets DISPLAY and XVFB_PID.
+# Starts Xvfb on a free display, or on VELTOR_XVFB_DISPLAY when that is set;
+# sets DISPLAY and XVFB_PID.
 start_xvfb() {
-  local n
-  for n in $(seq 70 99); do
+  local n candidates
+  candidates=$(seq 70 99)
+  [ -n "${VELTOR_XVFB_DISPLAY:-}" ] && candidates=${VELTOR_XVFB_DISPLAY#:}
+  for n in $candidates; do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!

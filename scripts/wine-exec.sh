@@ -9,7 +9,7 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/wine-env.sh"
 out=$(mktemp)
-env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$@" >"$out" 2>&1 </dev/null
+env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$@" >"$out" 2>&1
 rc=$?
 cat "$out"
 rm -f "$out"

@@ -1,76 +1,10 @@
 #include "E2eSupport.h"
 
-#include <fstream>
-#include <sstream>
-
-std::string WinePath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
 
 std::string ProgramPath() { return WinePath(VELTOR_EXE); }
 std::string EmulatorDllPath() { return WinePath(VELTOR_EMULATOR_DLL); }
 std::string EmulatorToolPath() { return WinePath(VELTOR_EMULATOR_TOOL); }
 std::string PartialDllPath() { return WinePath(VELTOR_PARTIAL_DLL); }
-
-TempDir::TempDir() {
-    char base[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, base);
-    char name[MAX_PATH];
-    ::GetTempFileNameA(base, "vle", 0, name);
-    ::DeleteFileA(name);
-    ::CreateDirectoryA(name, nullptr);
-    path = name;
-}
-
-TempDir::~TempDir() {
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string n = data.cFileName;
-            if (n != "." && n != "..") {
-                std::string full = path + "\\" + n;
-                ::SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    // One level of sub-folders is all the tests make.
-                    WIN32_FIND_DATAA inner;
-                    HANDLE f2 = ::FindFirstFileA((full + "\\*").c_str(), &inner);
-                    if (f2 != INVALID_HANDLE_VALUE) {
-                        do {
-                            std::string m = inner.cFileName;
-                            if (m != "." && m != "..") ::DeleteFileA((full + "\\" + m).c_str());
-                        } while (::FindNextFileA(f2, &inner));
-                        ::FindClose(f2);
-                    }
-                    ::RemoveDirectoryA(full.c_str());
-                } else {
-                    ::DeleteFileA(full.c_str());
-                }
-            }
-        } while (::FindNextFileA(find, &data));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryA(path.c_str());
-}
-
-bool CopyFileTo(const std::string& from, const std::string& to) {
-    return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 int RunTool(const std::string& commandLine, const std::string& workingDir, std::string* output) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};

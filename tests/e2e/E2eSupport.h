@@ -9,26 +9,13 @@
 #include <string>
 #include <vector>
 
-std::string WinePath(const std::string& unixPath);
+#include "TestFiles.h"
+
 std::string ProgramPath();
 std::string EmulatorDllPath();
 std::string EmulatorToolPath();
 std::string PartialDllPath();
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return path; }
-    std::string File(const std::string& name) const { return path + "\\" + name; }
-
-private:
-    std::string path;
-};
-
-bool CopyFileTo(const std::string& from, const std::string& to);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
-std::string ReadFileBytes(const std::string& path);
 
 // Runs a console program to its end; returns its exit code and output.
 int RunTool(const std::string& commandLine, const std::string& workingDir, std::string* output = nullptr);

@@ -1,8 +1,6 @@
 #include "TestSupport.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "framework/Dialog.h"
 
@@ -145,64 +143,6 @@ INT_PTR RunDialogScript(CDialog& dlg, const std::function<void()>& script) {
     INT_PTR result = dlg.DoModal();
     currentRun = previous;
     return result;
-}
-
-TempDir::TempDir() {
-    char base[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, base);
-    char name[MAX_PATH];
-    ::GetTempFileNameA(base, "vlt", 0, name);
-    ::DeleteFileA(name);
-    ::CreateDirectoryA(name, nullptr);
-    path = name;
-}
-
-TempDir::~TempDir() {
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string n = data.cFileName;
-            if (n != "." && n != "..") {
-                ::SetFileAttributesA((path + "\\" + n).c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileA((path + "\\" + n).c_str());
-            }
-        } while (::FindNextFileA(find, &data));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryA(path.c_str());
-}
-
-WorkingDirectory::WorkingDirectory(const std::string& dir) {
-    char buffer[MAX_PATH * 4];
-    ::GetCurrentDirectoryA(sizeof buffer, buffer);
-    previous = buffer;
-    ::SetCurrentDirectoryA(dir.c_str());
-}
-
-WorkingDirectory::~WorkingDirectory() { ::SetCurrentDirectoryA(previous.c_str()); }
-
-bool CopyFileTo(const std::string& from, const std::string& to) {
-    return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
-}
-
-void WriteTextFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string WinePath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
 }
 
 std::string EmulatorDllPath() { return WinePath(VELTOR_EMULATOR_DLL); }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 class CDialog;
 
 struct CaughtBox {
@@ -53,38 +55,11 @@ void PumpMessages(int quietMs = 30);
 // IDCANCEL through EndDialog. Returns DoModal's result.
 INT_PTR RunDialogScript(CDialog& dlg, const std::function<void()>& script);
 
-// A folder of its own under the temporary folder, removed with its files.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return path; }
-    std::string File(const std::string& name) const { return path + "\\" + name; }
-
-private:
-    std::string path;
-};
-
-// Changes the working directory for the object's lifetime.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& dir);
-    ~WorkingDirectory();
-
-private:
-    std::string previous;
-};
-
-bool CopyFileTo(const std::string& from, const std::string& to);
-void WriteTextFile(const std::string& path, const std::string& bytes);
-std::string ReadTextFile(const std::string& path);
 
 // The emulator library built with the program, as a Windows path.
 std::string EmulatorDllPath();
 // A library with only RY2_Find, RY2_Open, RY2_Close and RY2_GenUID.
 std::string PartialDllPath();
-// A Unix path as Wine sees it (the root of the Unix file system is Z:).
-std::string WinePath(const std::string& unixPath);
 
 // Real keyboard input to the focused window, then the queue processed.
 void PressKey(WORD vk, bool shift = false);
