@@ -124,12 +124,12 @@ $expected"
 check() {
   command -v unzip >/dev/null || fail "unzip is missing (apt-get install unzip)"
   [ $# -gt 0 ] || fail "usage: dist.sh --check TREE:ARCH..."
-  local spec tree arch first second
+  local entry tree arch first second
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  for spec in "$@"; do
-    tree=${spec%:*}
-    arch=${spec##*:}
+  for entry in "$@"; do
+    tree=${entry%:*}
+    arch=${entry##*:}
     first=$(pack "$tree" "$arch" "$work/first")
     second=$(pack "$tree" "$arch" "$work/second")
     check_zip "$first" "$tree"
