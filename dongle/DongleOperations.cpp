@@ -41,6 +41,16 @@ void CopyInto(char* buffer, size_t dataBytes, const std::string& text) {
     std::memcpy(buffer, text.data(), std::min(text.size(), dataBytes));
 }
 
+// Read and Write open the dongle whose UID is the value of the user ID text; an
+// empty text is not refused here, it reads as user ID 0. Returns the handle, or
+// the failure code after showing it.
+int32_t OpenByUserIdText(DongleCalls& dongle, DongleDialog& dialog, const EditorState& state) {
+    int32_t scratch = 0;
+    const int32_t handle = dongle.Open(kOpenByUserId, ParseUserId(state.userIdText), &scratch);
+    if (handle < 0) dialog.ShowMessage(FormatCode(kFailureFormat, handle));
+    return handle;
+}
+
 }  // namespace
 
 int32_t ParseUserId(std::string_view text) {
@@ -156,14 +166,8 @@ void ReadBlock(DongleCalls& dongle, DongleDialog& dialog) {
     std::array<char, kBlockBufferSize> block{};
     if (!FindDongle(dongle, dialog)) return;
 
-    // No test for an empty text here: it reads as user ID 0.
-    const int32_t userId = ParseUserId(state.userIdText);
-    int32_t scratch = 0;
-    const int32_t handle = dongle.Open(kOpenByUserId, userId, &scratch);
-    if (handle < 0) {
-        dialog.ShowMessage(FormatCode(kFailureFormat, handle));
-        return;
-    }
+    const int32_t handle = OpenByUserIdText(dongle, dialog, state);
+    if (handle < 0) return;
 
     const int32_t result = dongle.Read(handle, state.currentBlock, block.data());
     dongle.Close(handle);
@@ -190,13 +194,8 @@ void WriteBlock(DongleCalls& dongle, DongleDialog& dialog) {
     std::array<char, kBlockBufferSize> block{};
     if (!FindDongle(dongle, dialog)) return;
 
-    const int32_t userId = ParseUserId(state.userIdText);
-    int32_t scratch = 0;
-    const int32_t handle = dongle.Open(kOpenByUserId, userId, &scratch);
-    if (handle < 0) {
-        dialog.ShowMessage(FormatCode(kFailureFormat, handle));
-        return;
-    }
+    const int32_t handle = OpenByUserIdText(dongle, dialog, state);
+    if (handle < 0) return;
 
     CopyInto(block.data(), kBlockBytes, state.dataText);
     const int32_t result = dongle.Write(handle, state.currentBlock, block.data());

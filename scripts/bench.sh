@@ -27,15 +27,9 @@ build_native >/dev/null || exit 1
 build_win64 >/dev/null || exit 1
 "$here/prepare-prefix.sh" || exit 1
 
-cleanup() {
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null
-  stop_xvfb
-}
-trap cleanup EXIT
-start_xvfb || exit 1
-# One wineserver for the whole run: every start is measured with it running,
-# as a user's second start would be.
-wineserver -p 2>/dev/null
+# Every start is measured with the prefix's server running, as a user's second
+# start would be.
+start_wine_session || exit 1
 
 win_path() { local p="Z:$1"; echo "${p//\//\\}"; }
 tree=$BUILD/win64

@@ -72,3 +72,17 @@ stop_xvfb() {
     XVFB_PID=
   fi
 }
+
+# A virtual display and one persistent wineserver for the project's prefix, so
+# that each Windows program starts quickly; both are stopped when the calling
+# script exits.
+start_wine_session() {
+  trap stop_wine_session EXIT
+  start_xvfb || return 1
+  WINEPREFIX="$WINEPREFIX" wineserver -p 2>/dev/null
+}
+
+stop_wine_session() {
+  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null
+  stop_xvfb
+}

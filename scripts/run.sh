@@ -29,8 +29,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "No display: running on a virtual display (Xvfb) and saving a screenshot."
-trap 'WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null; stop_xvfb' EXIT
-start_xvfb
+start_wine_session
 veltor_wine "$BUILD/win64/bin/veltor.exe" &
 sleep "${VELTOR_SCREENSHOT_DELAY:-6}"
 import -window root "$BUILD/screenshot.png"

@@ -13,14 +13,7 @@ build_win64 || exit 1
 build_win32 || exit 1
 "$here/prepare-prefix.sh" || exit 1
 
-cleanup() {
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null
-  stop_xvfb
-}
-trap cleanup EXIT
-start_xvfb || exit 1
-# One wineserver for the whole run, so that each Windows test starts quickly.
-wineserver -p 2>/dev/null
+start_wine_session || exit 1
 
 # One CTest run over every tree, so that one summary line closes the output.
 cat > "$BUILD/CTestTestfile.cmake" <<CTEST
