@@ -15,6 +15,9 @@ class CWinApp;
 CWinApp* AfxGetApp();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
+// The module the program's resources are loaded from: the program itself unless
+// another module is set (null sets the program again).
+void AfxSetResourceHandle(HINSTANCE module);
 CWnd* AfxGetMainWnd();
 
 // A modal message box owned by the active modal window and captioned with the

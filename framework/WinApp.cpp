@@ -9,6 +9,7 @@
 
 namespace {
 CWinApp* currentApp = nullptr;
+HINSTANCE resourceModule = nullptr;
 
 struct AppCommand {
     UINT id;
@@ -80,7 +81,8 @@ CString AfxModuleBaseName(HMODULE module) {
 
 CWinApp* AfxGetApp() { return currentApp; }
 HINSTANCE AfxGetInstanceHandle() { return ::GetModuleHandleA(nullptr); }
-HINSTANCE AfxGetResourceHandle() { return ::GetModuleHandleA(nullptr); }
+HINSTANCE AfxGetResourceHandle() { return resourceModule ? resourceModule : ::GetModuleHandleA(nullptr); }
+void AfxSetResourceHandle(HINSTANCE module) { resourceModule = module; }
 CWnd* AfxGetMainWnd() { return currentApp ? currentApp->m_pMainWnd : nullptr; }
 
 void AfxEnableControlContainer(void*) {}

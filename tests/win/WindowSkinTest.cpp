@@ -257,3 +257,41 @@ TEST(WindowSkin, CoveredThenUncoveredWindowShowsThePictureAgain) {
         }
     });
 }
+
+// Without its pictures the window is sized to its frame, caption and menu bar
+// alone, and the image buttons show their plain fallback face.
+TEST(WindowSkinWithoutPictures, FrameSizedWindowAndFallbackButtons) {
+    HMODULE resources = ::LoadLibraryA(WinePath(VELTOR_NO_PICTURES_DLL).c_str());
+    ASSERT_NE(resources, nullptr);
+    TempDir dir;
+    ASSERT_TRUE(CopyFileTo(PartialDllPath(), dir.File("Rockey2.dll")));
+    WorkingDirectory cwd(dir.Path());
+    MessageBoxCatcher boxes;
+    AfxSetResourceHandle(resources);
+    {
+        CVeltorDlg dlg;
+        RunDialogScript(dlg, [&] {
+            const Metrics m;
+            RECT window;
+            dlg.GetWindowRect(&window);
+            EXPECT_EQ(window.right - window.left, m.edge + m.frame);
+            EXPECT_EQ(window.bottom - window.top, m.menu + m.caption + m.edge + m.frame);
+            EXPECT_EQ(dlg.backgroundBitmap.GetSafeHandle(), nullptr);
+            EXPECT_EQ(dlg.backgroundInfo.bmWidth, 0);
+
+            // The buttons exist and paint the fallback face: grey inside a black
+            // outline. The window is made large enough to show one first.
+            CImageButton5& read = dlg.readButton;
+            ASSERT_NE(read.m_hWnd, nullptr);
+            dlg.MoveWindow(0, 0, 800, 600);
+            read.Invalidate(FALSE);
+            read.UpdateWindow();
+            PumpFor(100);
+            Pixels face = CaptureClient(read.m_hWnd);
+            EXPECT_EQ(face.At(0, 0), RGB(0, 0, 0));
+            EXPECT_EQ(face.At(2, 2), RGB(212, 208, 200));
+        });
+    }
+    AfxSetResourceHandle(nullptr);
+    ::FreeLibrary(resources);
+}
