@@ -51,19 +51,15 @@ private:
 };
 
 template <class Action>
-void Run(CVeltorDlg& dlg, Action action) {
+auto Run(CVeltorDlg& dlg, Action action) {
     LibraryCalls library;
     DialogSide dialog(dlg);
-    action(library, dialog);
+    return action(library, dialog);
 }
 
 }  // namespace
 
-bool CVeltorDlg::FindDongle() {
-    LibraryCalls library;
-    DialogSide dialog(*this);
-    return ::FindDongle(library, dialog);
-}
+bool CVeltorDlg::FindDongle() { return Run(*this, ::FindDongle); }
 
 void CVeltorDlg::OnGenerateUid() { Run(*this, ::GenerateUid); }
 void CVeltorDlg::OnCheckUserId() { Run(*this, ::CheckUserId); }

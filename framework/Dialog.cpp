@@ -129,7 +129,7 @@ HWND CDialog::ActiveModalWindow() {
 
 INT_PTR CDialog::DoModal() {
     HINSTANCE module = AfxGetResourceHandle();
-    HRSRC info = ::FindResourceA(module, MAKEINTRESOURCEA(m_nIDHelp), MAKEINTRESOURCEA(5) /*RT_DIALOG*/);
+    HRSRC info = ::FindResourceA(module, MAKEINTRESOURCEA(m_nIDHelp), RT_DIALOG);
     HGLOBAL loaded = info ? ::LoadResource(module, info) : nullptr;
     const void* resource = loaded ? ::LockResource(loaded) : nullptr;
     if (!resource) return -1;
@@ -190,7 +190,7 @@ BOOL CDialog::HandleInitDialog() {
     try {
         focusDefault = OnInitDialog();
     } catch (...) {
-        focusDefault = TRUE;
+        AfxReportUncaught(m_hWnd);
     }
     if (!m_hWnd) return focusDefault;
     RECT after;

@@ -31,19 +31,19 @@ CurrentMessage current;
 // Windows whose data exchange is running: their control notifications are dropped.
 std::vector<HWND> exchangeWindows;
 
-void ReportUncaught(HWND hwnd) {
-    const char* what = "unknown error";
+}  // namespace
+
+void AfxReportUncaught(HWND hwnd) {
+    std::string what = "unknown error";
     try {
         throw;
     } catch (const std::exception& e) {
         what = e.what();
     } catch (...) {
     }
-    ::MessageBoxA(hwnd, what, AfxGetApp() ? AfxGetApp()->m_pszAppName.c_str() : nullptr,
+    ::MessageBoxA(hwnd, what.c_str(), AfxGetApp() ? AfxGetApp()->m_pszAppName.c_str() : nullptr,
                   MB_OK | MB_ICONSTOP);
 }
-
-}  // namespace
 
 const MessageMapEntry* MessageMap::Find(UINT msg, WPARAM wp) const {
     for (const MessageMap* map = this; map; map = map->base) {
@@ -173,7 +173,7 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     try {
         result = w->WindowProc(msg, wp, lp);
     } catch (...) {
-        ReportUncaught(hwnd);
+        AfxReportUncaught(hwnd);
     }
     --dispatchDepth;
     current = saved;

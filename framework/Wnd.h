@@ -106,6 +106,10 @@ private:
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
+// Shows the exception being handled in a stop box; called from a catch handler,
+// so that no exception leaves a window or dialog procedure unreported.
+void AfxReportUncaught(HWND hwnd);
+
 // Runs PreTranslateMessage of the message's window and then of its parents, up
 // to and including `root`; TRUE when one of them consumed the message.
 BOOL AfxWalkPreTranslateTree(HWND root, MSG* msg);

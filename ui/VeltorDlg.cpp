@@ -103,8 +103,7 @@ BOOL CVeltorDlg::PreTranslateMessage(MSG* msg) {
 
 void CVeltorDlg::OnSysCommand(UINT id, LPARAM lp) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about;
-        about.DoModal();
+        OnAbout();
     } else {
         CDialog::OnSysCommand(id, lp);
     }

@@ -15,11 +15,7 @@ struct ScriptRun {
 };
 ScriptRun* currentRun = nullptr;
 
-bool IsDialogUnderTest(HWND h) {
-    for (ScriptRun* run = currentRun; run; run = nullptr)
-        if (run->dlg->m_hWnd == h) return true;
-    return false;
-}
+bool IsDialogUnderTest(HWND h) { return currentRun && currentRun->dlg->m_hWnd == h; }
 
 std::string WindowText(HWND h) {
     int n = ::GetWindowTextLengthA(h);
