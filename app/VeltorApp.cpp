@@ -2,8 +2,10 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <vector>
 
+#include "dongle/DongleMessages.h"
 #include "ui/VeltorDlg.h"
 
 BOOL CVeltorApp::InitInstance() {
@@ -21,7 +23,15 @@ BOOL CVeltorApp::InitInstance() {
     } else {
         CVeltorDlg dlg;
         m_pMainWnd = &dlg;
-        dlg.DoModal();
+        if (dlg.DoModal() == -1) {
+            // Without its window the program can do nothing; ending silently
+            // would look like a start that simply closed.
+            const DWORD error = ::GetLastError();
+            char text[128];
+            std::snprintf(text, sizeof text, kWindowFailedFormat, static_cast<unsigned>(error));
+            AfxMessageBox(text);
+            exitCode = 1;
+        }
         m_pMainWnd = nullptr;
     }
     return FALSE;
@@ -40,7 +50,8 @@ bool IsDongleLibraryPresent() {
     // At a drive root the directory already ends in a backslash; the doubled
     // backslash is passed on as it is.
     std::string path(dir.data(), n);
-    path += "\\Rockey2.dll";
+    path += "\\";
+    path += kLibraryFileName;
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -8,11 +8,20 @@ class CVeltorApp : public CWinApp {
 public:
     CVeltorApp() = default;
     BOOL InitInstance() override;
+    // The program's exit code: 0, or 1 when the main window could not be shown.
+    int ExitInstance() override { return exitCode; }
+
+private:
+    int exitCode = 0;
 };
 
 // True when a file Rockey2.dll can be opened with sole access in the working
 // directory. Only the working directory counts, not the program's folder.
 bool IsDongleLibraryPresent();
+
+// The main window could not be created (its template is missing or damaged);
+// the platform's error code follows.
+inline constexpr char kWindowFailedFormat[] = "프로그램 창을 만들 수 없습니다.\n(ERROR: %08x)";
 
 // The start-up refusal when the library is missing.
 inline constexpr char kMissingLibraryMessage[] =

@@ -33,6 +33,3 @@ static_assert(!std::is_same_v<DongleApi::FindFn, int32_t (__cdecl*)()>,
 static_assert(std::is_same_v<DongleApi::OpenFn, int32_t(__stdcall*)(int32_t, int32_t, int32_t*)>,
               "RY2_Open must be stdcall");
 #endif
-
-// The process-wide table; filled once by the main dialog's binding.
-extern DongleApi dongleApi;

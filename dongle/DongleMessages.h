@@ -13,6 +13,11 @@ inline constexpr char kUserIdPresentFormat[] = "User ID %d exist already.";
 inline constexpr char kWriteOkMessage[] = "Write OK";
 inline constexpr char kSeedPromptMessage[] = "Seed code를 입력해 주시기 바랍니다.";
 inline constexpr char kUserIdPromptMessage[] = "User ID를 입력해 주시기 바랍니다.";
+// The library's file name, as the window loads it and tests for it at start-up.
+inline constexpr char kLibraryFileName[] = "Rockey2.dll";
+// One per entry point that the library lacks, with the entry point's name:
+// "Error : Get -> RY2_Find()".
+inline constexpr char kMissingEntryFormat[] = "Error : Get -> %s()";
 // Also shown by the dialog's initialisation when the library does not bind.
 inline constexpr char kLibraryInvalidMessage[] =
     "Rockey2.DLL 파일이 올바르지 않습니다.\n작업을 계속 진행 할 수 없습니다.";

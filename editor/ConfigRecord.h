@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "editor/DongleData.h"
+
 struct ConfigRecord {
-    char seedBytes[64];
-    char userIdBytes[64];
-    char blockBytes[5][513];
+    char seedBytes[kSeedBytes];
+    char userIdBytes[kUserIdTextBytes];
+    char blockBytes[kBlockCount][kBlockBufferSize];  // a block's text and a zero byte
 };
 static_assert(sizeof(ConfigRecord) == 2693, "the record layout is fixed by the file form");
 static_assert(offsetof(ConfigRecord, blockBytes) == 128);

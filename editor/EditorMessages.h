@@ -12,3 +12,5 @@ inline constexpr char kDataMaxMessage[] = "최대 입력을 넘습니다.\n(영�
 // Configuration file could not be read as one / could not be written.
 inline constexpr char kConfigInvalidMessage[] = "설정 파일이 올바르지 않습니다.";
 inline constexpr char kConfigWriteFailedMessage[] = "설정 파일을 저장할 수 없습니다.";
+// The file dialog of Open or Save could not be shown; the platform's error code.
+inline constexpr char kFileDialogFailedFormat[] = "파일 선택 창을 열 수 없습니다.\n(ERROR: %08x)";

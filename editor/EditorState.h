@@ -8,11 +8,12 @@
 #include <string>
 
 #include "editor/ConfigRecord.h"
+#include "editor/DongleData.h"
 
-constexpr int kBlockCount = 5;
-constexpr int kSeedLimit = 64;     // bytes, edit 1002
-constexpr int kUserIdLimit = 64;   // bytes, edit 1009
-constexpr int kDataLimit = 512;    // bytes, edit 1016
+// Byte limits of the three edits: seed 1002, user ID 1009, data 1016.
+constexpr int kSeedLimit = kSeedBytes;
+constexpr int kUserIdLimit = kUserIdTextBytes;
+constexpr int kDataLimit = kBlockBytes;
 
 struct EditorState {
     std::string seedText;            // at most 64 bytes

@@ -117,7 +117,7 @@ const MessageMapEntry kDialogEntries[] = {
 };
 const MessageMap CDialog::messageMap = MakeMessageMap(&CWnd::messageMap, kDialogEntries);
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nTemplateId(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() = default;
 
@@ -129,7 +129,7 @@ HWND CDialog::ActiveModalWindow() {
 
 INT_PTR CDialog::DoModal() {
     HINSTANCE module = AfxGetResourceHandle();
-    HRSRC info = ::FindResourceA(module, MAKEINTRESOURCEA(m_nIDHelp), RT_DIALOG);
+    HRSRC info = ::FindResourceA(module, MAKEINTRESOURCEA(m_nTemplateId), RT_DIALOG);
     HGLOBAL loaded = info ? ::LoadResource(module, info) : nullptr;
     const void* resource = loaded ? ::LockResource(loaded) : nullptr;
     if (!resource) return -1;

@@ -32,7 +32,7 @@ public:
     static HWND ActiveModalWindow();
 
 protected:
-    UINT m_nIDHelp;
+    UINT m_nTemplateId;
     CWnd* m_pParentWnd;
 
 private:

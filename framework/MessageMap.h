@@ -99,6 +99,13 @@ constexpr MessageMapEntry OnCommand(UINT id, UINT code = 0) {
     return {WM_COMMAND, WM_COMMAND, code, id, id, &afx_detail::CommandCall<Fn>};
 }
 
+// WM_COMMAND with this notification code from any control whose id lies in
+// [firstId, lastId].
+template <auto Fn>
+constexpr MessageMapEntry OnCommandRange(UINT firstId, UINT lastId, UINT code = 0) {
+    return {WM_COMMAND, WM_COMMAND, code, firstId, lastId, &afx_detail::CommandCall<Fn>};
+}
+
 // Every control-colour message (WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC) to one
 // handler HBRUSH OnCtlColor(CDC*, CWnd*, UINT kind), kind being CTLCOLOR_*.
 template <auto Fn>

@@ -21,7 +21,7 @@ constexpr AppCommand kAppCommands[] = {
 }  // namespace
 
 CWinApp::CWinApp(const char* appName) {
-    if (appName) m_pszAppName = appName;
+    if (appName) m_strAppName = appName;
     currentApp = this;
 }
 
@@ -43,7 +43,7 @@ int CWinApp::Run() {
 
 void CWinApp::Initialize(HINSTANCE instance) {
     m_hInstance = instance;
-    if (m_pszAppName.empty()) m_pszAppName = AfxModuleBaseName(nullptr);
+    if (m_strAppName.empty()) m_strAppName = AfxModuleBaseName(nullptr);
 }
 
 bool CWinApp::OnCmdMsg(UINT id, UINT code) {
@@ -116,7 +116,7 @@ int AfxMessageBox(const char* text, UINT type, UINT) {
             case MB_YESNOCANCEL: type |= MB_ICONQUESTION; break;
         }
     }
-    CString caption = currentApp ? currentApp->m_pszAppName : AfxModuleBaseName(nullptr);
+    CString caption = currentApp ? currentApp->m_strAppName : AfxModuleBaseName(nullptr);
     return ::MessageBoxA(CDialog::ActiveModalWindow(), text, caption.c_str(), type);
 }
 

@@ -17,7 +17,7 @@ public:
 
     // The application's name: given to the constructor, or else the program
     // file's name without its extension. It captions every message box.
-    CString m_pszAppName;
+    CString m_strAppName;
     CString m_pszRegistryKey;
     CWnd* m_pMainWnd = nullptr;
     HINSTANCE m_hInstance = nullptr;

@@ -41,7 +41,7 @@ void AfxReportUncaught(HWND hwnd) {
         what = e.what();
     } catch (...) {
     }
-    ::MessageBoxA(hwnd, what.c_str(), AfxGetApp() ? AfxGetApp()->m_pszAppName.c_str() : nullptr,
+    ::MessageBoxA(hwnd, what.c_str(), AfxGetApp() ? AfxGetApp()->m_strAppName.c_str() : nullptr,
                   MB_OK | MB_ICONSTOP);
 }
 

@@ -38,9 +38,8 @@ void CVeltorDlg::OnUserIdChange() { UpdateData(TRUE); }
 
 void CVeltorDlg::OnBlockSelect() {
     UpdateData(TRUE);
-    const BlockRadioChecks checks = {blockRadio0.GetCheck() != 0, blockRadio1.GetCheck() != 0,
-                                     blockRadio2.GetCheck() != 0, blockRadio3.GetCheck() != 0,
-                                     blockRadio4.GetCheck() != 0};
+    BlockRadioChecks checks{};
+    for (int block = 0; block < kBlockCount; ++block) checks[block] = blockRadios[block].GetCheck() != 0;
     SwitchBlock(editor, checks);
     // Set directly, not through the exchange: the edit's change notification runs
     // OnDataChange at once, which keeps the same text for the new block.

@@ -1,5 +1,6 @@
 #include "ui/VeltorDlg.h"
 
+#include "dongle/DongleMessages.h"
 #include "ui/AboutDlg.h"
 
 namespace {
@@ -16,11 +17,7 @@ const MessageMapEntry kEntries[] = {
     OnCommand<&CVeltorDlg::OnProtectModeClick>(IDC_READ_ONLY_RADIO, BN_CLICKED),
     OnCommand<&CVeltorDlg::OnUserIdChange>(IDC_USER_ID_EDIT, EN_CHANGE),
     OnCommand<&CVeltorDlg::OnCheckUserId>(IDC_CHECK_USER_ID_BUTTON, BN_CLICKED),
-    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_0, BN_CLICKED),
-    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_1, BN_CLICKED),
-    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_2, BN_CLICKED),
-    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_3, BN_CLICKED),
-    OnCommand<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_4, BN_CLICKED),
+    OnCommandRange<&CVeltorDlg::OnBlockSelect>(IDC_BLOCK_RADIO_0, IDC_BLOCK_RADIO_0 + kBlockCount - 1, BN_CLICKED),
     OnCommand<&CVeltorDlg::OnDataChange>(IDC_DATA_EDIT, EN_CHANGE),
     OnCommand<&CVeltorDlg::OnDataMaxText>(IDC_DATA_EDIT, EN_MAXTEXT),
     OnCommand<&CVeltorDlg::OnReadBlock>(IDC_READ_BUTTON, BN_CLICKED),
@@ -41,7 +38,7 @@ CVeltorDlg::CVeltorDlg() : CDialog(IDD_VELTOR_DIALOG) {
 }
 
 // The icon is a shared resource icon and is not destroyed; the vendor library
-// was released when the window was destroyed.
+// was released when the window was destroyed (and would be by its owner).
 CVeltorDlg::~CVeltorDlg() = default;
 
 void CVeltorDlg::DoDataExchange(CDataExchange* dx) {
@@ -58,11 +55,7 @@ void CVeltorDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, IDC_USER_ID_EDIT, userIdEdit);
     DDX_Text(dx, IDC_USER_ID_EDIT, editor.userIdText);
     DDV_MaxChars(dx, editor.userIdText, kUserIdLimit);
-    DDX_Control(dx, IDC_BLOCK_RADIO_0, blockRadio0);
-    DDX_Control(dx, IDC_BLOCK_RADIO_1, blockRadio1);
-    DDX_Control(dx, IDC_BLOCK_RADIO_2, blockRadio2);
-    DDX_Control(dx, IDC_BLOCK_RADIO_3, blockRadio3);
-    DDX_Control(dx, IDC_BLOCK_RADIO_4, blockRadio4);
+    for (int block = 0; block < kBlockCount; ++block) DDX_Control(dx, IDC_BLOCK_RADIO_0 + block, blockRadios[block]);
     DDX_Control(dx, IDC_DATA_EDIT, dataEdit);
     DDX_Text(dx, IDC_DATA_EDIT, editor.dataText);
     DDV_MaxChars(dx, editor.dataText, kDataLimit);

@@ -2,7 +2,7 @@
 // The program's main window: a modal dialog from template 102 with the menu bar,
 // the editing controls, the window's skin and the four action buttons.
 
-#include "dongle/DongleMessages.h"  // kLibraryInvalidMessage, shown by initialisation too
+#include "dongle/DongleLibrary_win.h"
 #include "editor/EditorState.h"
 #include "framework/DataExchange.h"
 #include "framework/Dialog.h"
@@ -31,13 +31,15 @@ public:
     void OnExit();
     void OnAbout();
 
-    // Vendor library (dongle/DongleBinding_win.cpp)
+    // Vendor library (ui/DongleHandlers.cpp)
     bool BindDongleLibrary();
 
     // Window skin (ui/WindowSkin.cpp)
     void ApplyWindowSkin();
     void OnPaint();
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType);
+    // The labels and radios that show the picture through their background.
+    bool IsTransparentControl(HWND hwnd) const;
 
     // Editor state (ui/EditorHandlers.cpp)
     void OnSeedChange();
@@ -50,14 +52,14 @@ public:
     void OnDataChange();
     void OnDataMaxText();
 
-    // Dongle operations (dongle/DongleOperations_win.cpp)
+    // Dongle operations (ui/DongleHandlers.cpp)
     bool FindDongle();
     void OnGenerateUid();
     void OnCheckUserId();
     void OnReadBlock();
     void OnWriteBlock();
 
-    // Configuration files (editor/ConfigFile_win.cpp)
+    // Configuration files (ui/ConfigFileHandlers.cpp)
     void OnOpenConfigFile();
     void OnSaveConfigFile();
     void LoadStateFromRecord();
@@ -75,11 +77,7 @@ public:
     CStatic userIdLabel;
     CEdit userIdEdit;
     CImageButton5 checkUserIdButton;
-    CButton blockRadio0;
-    CButton blockRadio1;
-    CButton blockRadio2;
-    CButton blockRadio3;
-    CButton blockRadio4;
+    CButton blockRadios[kBlockCount];  // "BLOCK 0" to "BLOCK 4", ids 1011 to 1015
     CEdit dataEdit;
     CImageButton5 readButton;
     CImageButton5 writeButton;
@@ -88,8 +86,14 @@ public:
 
     CBitmap backgroundBitmap;
     BITMAP backgroundInfo{};
-    HMODULE library = nullptr;
+    // The vendor library, loaded while the window exists. The dongle actions
+    // call it through dongleCalls, which a test may point at a recording layer
+    // over the library.
+    DongleLibrary library;
+    DongleCalls* dongleCalls = &library;
     HICON icon = nullptr;
 };
 
 inline constexpr char kExitQuestion[] = "Exit?";
+
+static_assert(IDC_BLOCK_RADIO_4 - IDC_BLOCK_RADIO_0 + 1 == kBlockCount, "one block radio per block, ids in a row");

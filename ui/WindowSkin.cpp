@@ -24,10 +24,6 @@ const SkinButton kButtons[] = {
     {&CVeltorDlg::writeButton, IDC_WRITE_BUTTON, "Write", {423, 475, 583, 503}},
 };
 
-constexpr UINT kSkinnedRadios[] = {
-    IDC_READ_WRITE_RADIO, IDC_READ_ONLY_RADIO, IDC_BLOCK_RADIO_0, IDC_BLOCK_RADIO_1,
-    IDC_BLOCK_RADIO_2,    IDC_BLOCK_RADIO_3,   IDC_BLOCK_RADIO_4,
-};
 
 // The background colour given to the transparent controls; with the hollow
 // brush and the transparent mode it never shows.
@@ -42,10 +38,10 @@ void CVeltorDlg::ApplyWindowSkin() {
     // background with the dialog brush, which would put a grey box over the
     // picture. Some platforms refuse the empty names; a single space matches no
     // theme section either and switches visual styles off all the same.
-    for (UINT id : kSkinnedRadios) {
-        HWND radio = ::GetDlgItem(m_hWnd, static_cast<int>(id));
-        if (FAILED(::SetWindowTheme(radio, L"", L""))) ::SetWindowTheme(radio, L" ", L" ");
-    }
+    const CButton* skinnedRadios[2 + kBlockCount] = {&readWriteRadio, &readOnlyRadio};
+    for (int block = 0; block < kBlockCount; ++block) skinnedRadios[2 + block] = &blockRadios[block];
+    for (const CButton* radio : skinnedRadios)
+        if (FAILED(::SetWindowTheme(radio->m_hWnd, L"", L""))) ::SetWindowTheme(radio->m_hWnd, L" ", L" ");
 
     ::SendMessageA(::GetDlgItem(m_hWnd, IDC_READ_WRITE_RADIO), BM_SETCHECK, BST_CHECKED, 0);
     ::SendMessageA(::GetDlgItem(m_hWnd, IDC_BLOCK_RADIO_0), BM_SETCHECK, BST_CHECKED, 0);
@@ -82,18 +78,20 @@ void CVeltorDlg::OnPaint() {
 
 HBRUSH CVeltorDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType) {
     HBRUSH brush = CDialog::OnCtlColor(dc, wnd, ctlType);
-    const CWnd* transparent[] = {
-        &uidGroupLabel, &seedCountLabel, &protectModeLabel, &dataGroupLabel, &userIdLabel,
-        &readWriteRadio, &readOnlyRadio, &blockRadio0, &blockRadio1, &blockRadio2,
-        &blockRadio3, &blockRadio4,
-    };
-    const HWND hwnd = wnd ? wnd->m_hWnd : nullptr;
-    for (const CWnd* control : transparent) {
-        if (hwnd && control->m_hWnd == hwnd) {
-            dc->SetBkMode(TRANSPARENT);
-            dc->SetBkColor(kTransparentBackColor);
-            return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
-        }
+    if (wnd && IsTransparentControl(wnd->m_hWnd)) {
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetBkColor(kTransparentBackColor);
+        return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
     }
     return brush;
+}
+
+bool CVeltorDlg::IsTransparentControl(HWND hwnd) const {
+    const CWnd* labels[] = {&uidGroupLabel, &seedCountLabel, &protectModeLabel, &dataGroupLabel,
+                            &userIdLabel,   &readWriteRadio, &readOnlyRadio};
+    for (const CWnd* control : labels)
+        if (control->m_hWnd == hwnd) return true;
+    for (const CButton& radio : blockRadios)
+        if (radio.m_hWnd == hwnd) return true;
+    return false;
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "dongle/DongleApi_win.h"
 #include "dongle/DongleMessages.h"
 #include "ui/VeltorDlg.h"
 
@@ -55,24 +54,13 @@ int RunConsole(const std::string& commandLine, std::string* output) {
     return static_cast<int>(code);
 }
 
-// What the dialog asked of the library, seen through the entry-point table:
-// each present entry is replaced by one that records the call and forwards it.
-// Handles that Open gave out and Close has not taken back stay in `open`.
-class LibraryCallLog {
+// What the dialog asked of the library: a layer over the dialog's library that
+// records each call and forwards it. Handles that Open gave out and Close has
+// not taken back stay in `open`.
+class LibraryCallLog final : public DongleCalls {
 public:
-    LibraryCallLog() : real(dongleApi) {
-        active = this;
-        if (real.RY2_Find) dongleApi.RY2_Find = &Find;
-        if (real.RY2_Open) dongleApi.RY2_Open = &Open;
-        if (real.RY2_Close) dongleApi.RY2_Close = &Close;
-        if (real.RY2_GenUID) dongleApi.RY2_GenUID = &GenUid;
-        if (real.RY2_Read) dongleApi.RY2_Read = &Read;
-        if (real.RY2_Write) dongleApi.RY2_Write = &Write;
-    }
-    ~LibraryCallLog() {
-        dongleApi = real;
-        active = nullptr;
-    }
+    explicit LibraryCallLog(CVeltorDlg& dlg) : dlg(dlg), real(*dlg.dongleCalls) { dlg.dongleCalls = this; }
+    ~LibraryCallLog() override { dlg.dongleCalls = &real; }
     LibraryCallLog(const LibraryCallLog&) = delete;
     LibraryCallLog& operator=(const LibraryCallLog&) = delete;
 
@@ -80,39 +68,40 @@ public:
     std::multiset<int32_t> open;
     int unknownCloses = 0;
 
-private:
-    static int32_t WINAPI Find() {
-        active->calls.push_back("Find");
-        return active->real.RY2_Find();
+    bool IsPresent(DongleEntry entry) const override { return real.IsPresent(entry); }
+    int32_t Find() override {
+        calls.push_back("Find");
+        return real.Find();
     }
-    static int32_t WINAPI Open(int32_t mode, int32_t uid, int32_t* hid) {
-        active->calls.push_back("Open");
-        int32_t handle = active->real.RY2_Open(mode, uid, hid);
-        if (handle >= 0) active->open.insert(handle);
+    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override {
+        calls.push_back("Open");
+        int32_t handle = real.Open(mode, uid, hid);
+        if (handle >= 0) open.insert(handle);
         return handle;
     }
-    static int32_t WINAPI Close(int32_t handle) {
-        active->calls.push_back("Close");
-        auto it = active->open.find(handle);
-        if (it == active->open.end()) ++active->unknownCloses;
-        else active->open.erase(it);
-        return active->real.RY2_Close(handle);
+    int32_t Close(int32_t handle) override {
+        calls.push_back("Close");
+        auto it = open.find(handle);
+        if (it == open.end()) ++unknownCloses;
+        else open.erase(it);
+        return real.Close(handle);
     }
-    static int32_t WINAPI GenUid(int32_t handle, int32_t* uid, char* seed, int32_t protect) {
-        active->calls.push_back("GenUID");
-        return active->real.RY2_GenUID(handle, uid, seed, protect);
+    int32_t GenUid(int32_t handle, int32_t* uid, char* seed, int32_t protect) override {
+        calls.push_back("GenUID");
+        return real.GenUid(handle, uid, seed, protect);
     }
-    static int32_t WINAPI Read(int32_t handle, int32_t block, char* buffer) {
-        active->calls.push_back("Read");
-        return active->real.RY2_Read(handle, block, buffer);
+    int32_t Read(int32_t handle, int32_t block, char* buffer) override {
+        calls.push_back("Read");
+        return real.Read(handle, block, buffer);
     }
-    static int32_t WINAPI Write(int32_t handle, int32_t block, char* buffer) {
-        active->calls.push_back("Write");
-        return active->real.RY2_Write(handle, block, buffer);
+    int32_t Write(int32_t handle, int32_t block, char* buffer) override {
+        calls.push_back("Write");
+        return real.Write(handle, block, buffer);
     }
 
-    static inline LibraryCallLog* active = nullptr;
-    DongleApi real;
+private:
+    CVeltorDlg& dlg;
+    DongleCalls& real;
 };
 
 // The dialog in a working directory that holds the emulator as Rockey2.dll and
@@ -178,7 +167,7 @@ TEST_F(DongleOperationsTest, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) {
     {
         CVeltorDlg dlg;
         RunDialogScript(dlg, [&] {
-            LibraryCallLog log;
+            LibraryCallLog log(dlg);
             dlg.seedEdit.SetWindowText(seed.c_str());
             EXPECT_EQ(Click(dlg, IDC_GENERATE_UID_BUTTON), std::vector<std::string>{NewUidMessage(uid)});
             EXPECT_EQ(dlg.userIdEdit.GetWindowText(), std::to_string(uid));
@@ -276,7 +265,7 @@ TEST_F(DongleOperationsTest, InjectedFailureShowsItsMessageAndLeavesNoDongleOpen
             dlg.userIdEdit.SetWindowText("4242");
             dlg.dataEdit.SetWindowText("text");
             ASSERT_EQ(Tool(std::string("inject ") + c.inject + " --times 1"), 0);
-            LibraryCallLog log;
+            LibraryCallLog log(dlg);
             EXPECT_EQ(Click(dlg, c.button), std::vector<std::string>{c.message}) << c.inject;
             EXPECT_EQ(log.calls, c.calls) << c.inject;
             EXPECT_TRUE(log.open.empty()) << c.inject;
@@ -297,7 +286,7 @@ TEST(DongleOperationsPartialLibrary, ReadAndWriteWithoutTheirEntryPointsCallNoth
     CVeltorDlg dlg;
     RunDialogScript(dlg, [&] {
         boxes.boxes.clear();
-        LibraryCallLog log;
+        LibraryCallLog log(dlg);
         dlg.userIdEdit.SetWindowText("7");
         dlg.dataEdit.SetWindowText("text");
         for (int id : {IDC_READ_BUTTON, IDC_WRITE_BUTTON}) {

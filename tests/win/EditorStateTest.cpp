@@ -89,14 +89,14 @@ TEST_F(EditorStateTest, UserIdEditKeepsTheStateCurrent) {
 TEST_F(EditorStateTest, EachBlockKeepsItsOwnText) {
     Run([&] {
         HWND data = dlg.dataEdit.m_hWnd;
-        Click(dlg.blockRadio2);
+        Click(dlg.blockRadios[2]);
         EXPECT_EQ(dlg.editor.currentBlock, 2);
         Type(data, L"둘\rtwo");
-        Click(dlg.blockRadio0);
+        Click(dlg.blockRadios[0]);
         EXPECT_EQ(dlg.editor.currentBlock, 0);
         EXPECT_EQ(Text(data), "");
         Type(data, L"zero");
-        Click(dlg.blockRadio2);
+        Click(dlg.blockRadios[2]);
         EXPECT_EQ(Text(data), "둘\r\ntwo");
         EXPECT_EQ(dlg.editor.dataText, "둘\r\ntwo");
         EXPECT_EQ(dlg.editor.blockTexts[0], "zero");
@@ -104,7 +104,7 @@ TEST_F(EditorStateTest, EachBlockKeepsItsOwnText) {
 
         // The radio of the current block sets the same text again and changes nothing.
         const auto before = dlg.editor.blockTexts;
-        Click(dlg.blockRadio2);
+        Click(dlg.blockRadios[2]);
         EXPECT_EQ(dlg.editor.currentBlock, 2);
         EXPECT_EQ(dlg.editor.dataText, "둘\r\ntwo");
         EXPECT_EQ(dlg.editor.blockTexts, before);

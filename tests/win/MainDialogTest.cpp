@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "dongle/DongleApi_win.h"
+#include "dongle/DongleMessages.h"
 #include "ui/VeltorDlg.h"
 
 namespace {
@@ -129,26 +129,29 @@ TEST_F(MainDialogTest, EscAsksExitAndOnlyYesCloses) {
 TEST_F(MainDialogTest, LibraryLackingReadAndWriteIsReportedNameByName) {
     UseLibrary(PartialDllPath());
     WorkingDirectory cwd(dir.Path());
-    dongleApi = {};
     MessageBoxCatcher boxes;
     CVeltorDlg dlg;
     bool opened = false;
     HMODULE bound = nullptr;
+    DongleApi entries;
     RunDialogScript(dlg, [&] {
         opened = dlg.IsWindowVisible();
-        bound = dlg.library;
+        entries = dlg.library.Entries();
+        bound = dlg.library.IsLoaded() ? ::GetModuleHandleA("Rockey2.dll") : nullptr;
     });
     EXPECT_TRUE(opened);
     EXPECT_NE(bound, nullptr);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Error : Get -> RY2_Read()", "Error : Get -> RY2_Write()",
                                                         kLibraryInvalidMessage}));
     for (const auto& box : boxes.boxes) EXPECT_EQ(box.icon, "exclamation");
-    EXPECT_NE(dongleApi.RY2_Find, nullptr);
-    EXPECT_NE(dongleApi.RY2_Open, nullptr);
-    EXPECT_NE(dongleApi.RY2_Close, nullptr);
-    EXPECT_NE(dongleApi.RY2_GenUID, nullptr);
-    EXPECT_EQ(dongleApi.RY2_Read, nullptr);
-    EXPECT_EQ(dongleApi.RY2_Write, nullptr);
+    EXPECT_NE(entries.RY2_Find, nullptr);
+    EXPECT_NE(entries.RY2_Open, nullptr);
+    EXPECT_NE(entries.RY2_Close, nullptr);
+    EXPECT_NE(entries.RY2_GenUID, nullptr);
+    EXPECT_EQ(entries.RY2_Read, nullptr);
+    EXPECT_EQ(entries.RY2_Write, nullptr);
+    // Released with the window: no entry outlives the module.
+    EXPECT_EQ(dlg.library.Entries().RY2_Find, nullptr);
     // The window's destruction released the library.
     EXPECT_EQ(::GetModuleHandleA("Rockey2.dll"), nullptr);
 }
@@ -156,16 +159,15 @@ TEST_F(MainDialogTest, LibraryLackingReadAndWriteIsReportedNameByName) {
 TEST_F(MainDialogTest, FileThatIsNoLibraryGivesTheOneMessage) {
     WriteTextFile(dir.File("Rockey2.dll"), "this is not a library");
     WorkingDirectory cwd(dir.Path());
-    dongleApi = {};
     MessageBoxCatcher boxes;
     CVeltorDlg dlg;
     bool opened = false;
     RunDialogScript(dlg, [&] { opened = dlg.IsWindowVisible(); });
     EXPECT_TRUE(opened);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kLibraryInvalidMessage});
-    EXPECT_EQ(dlg.library, nullptr);
-    EXPECT_EQ(dongleApi.RY2_Find, nullptr);
-    EXPECT_EQ(dongleApi.RY2_Write, nullptr);
+    EXPECT_FALSE(dlg.library.IsLoaded());
+    EXPECT_EQ(dlg.library.Entries().RY2_Find, nullptr);
+    EXPECT_EQ(dlg.library.Entries().RY2_Write, nullptr);
 }
 
 TEST_F(MainDialogTest, ReleaseLeavesAnotherHoldersLoadAlone) {

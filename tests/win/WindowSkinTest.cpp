@@ -43,8 +43,8 @@ RECT Inset(RECT r, int by) { return {r.left + by, r.top + by, r.right - by, r.bo
 
 std::vector<CWnd*> TransparentControls(CVeltorDlg& d) {
     return {&d.uidGroupLabel, &d.seedCountLabel, &d.protectModeLabel, &d.dataGroupLabel,
-            &d.userIdLabel,   &d.readWriteRadio, &d.readOnlyRadio,    &d.blockRadio0,
-            &d.blockRadio1,   &d.blockRadio2,    &d.blockRadio3,      &d.blockRadio4};
+            &d.userIdLabel,   &d.readWriteRadio, &d.readOnlyRadio,    &d.blockRadios[0],
+            &d.blockRadios[1],   &d.blockRadios[2],    &d.blockRadios[3],      &d.blockRadios[4]};
 }
 
 std::vector<CImageButton5*> ImageButtons(CVeltorDlg& d) {
@@ -126,8 +126,8 @@ TEST(WindowSkin, StartsWithReadWriteAndBlock0Selected) {
     RunMainDialog([](CVeltorDlg& dlg) {
         EXPECT_EQ(dlg.readWriteRadio.GetCheck(), BST_CHECKED);
         EXPECT_EQ(dlg.readOnlyRadio.GetCheck(), BST_UNCHECKED);
-        EXPECT_EQ(dlg.blockRadio0.GetCheck(), BST_CHECKED);
-        for (CButton* r : {&dlg.blockRadio1, &dlg.blockRadio2, &dlg.blockRadio3, &dlg.blockRadio4})
+        EXPECT_EQ(dlg.blockRadios[0].GetCheck(), BST_CHECKED);
+        for (CButton* r : {&dlg.blockRadios[1], &dlg.blockRadios[2], &dlg.blockRadios[3], &dlg.blockRadios[4]})
             EXPECT_EQ(r->GetCheck(), BST_UNCHECKED);
     });
 }
