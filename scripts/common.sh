@@ -23,24 +23,30 @@ ensure_packages() {
   fi
 }
 
-# Configures and builds one tree: build_tree <name> [cmake args...]
-build_tree() {
+# Configures one tree: configure_tree <name> [cmake args...]
+configure_tree() {
   local name=$1; shift
   cmake -S "$VELTOR_ROOT" -B "$BUILD/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$BUILD/$name" -j2
 }
 
-build_native() { build_tree native; }
-build_win64() {
-  build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-x86_64.cmake" \
+configure_native() { configure_tree native; }
+configure_win64() {
+  configure_tree win64 -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-x86_64.cmake" \
     -DVELTOR_NATIVE_BUILD_DIR="$BUILD/native" -DVELTOR_I686_BUILD_DIR="$BUILD/win32"
 }
-# The 32-bit build is for shipping: the program, the library and the tool, no tests.
-build_win32() {
-  cmake -S "$VELTOR_ROOT" -B "$BUILD/win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-i686.cmake" >/dev/null
-  cmake --build "$BUILD/win32" -j2 --target veltor Rockey2 rk2emu
+configure_win32() {
+  configure_tree win32 -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-i686.cmake"
 }
+
+# What ships and what the run command needs: the program, the emulator's
+# library and its tool (no tests).
+veltor_program_targets=(veltor Rockey2 rk2emu)
+
+# Everything, tests included.
+build_native() { configure_native && cmake --build "$BUILD/native" -j2; }
+build_win64() { configure_win64 && cmake --build "$BUILD/win64" -j2; }
+# The 32-bit build is for shipping: the program, the library and the tool, no tests.
+build_win32() { configure_win32 && cmake --build "$BUILD/win32" -j2 --target "${veltor_program_targets[@]}"; }
 
 # Starts Xvfb on a free display, or on VELTOR_XVFB_DISPLAY when that is set;
 # sets DISPLAY and XVFB_PID.

@@ -10,8 +10,11 @@ source "$here/common.sh"
 source "$here/wine-env.sh"
 
 ensure_packages
-build_native
-build_win64
+# Only what the run needs: the program, the emulator and its tool; no tests.
+configure_native
+cmake --build "$BUILD/native" -j2 --target rk2emu
+configure_win64
+cmake --build "$BUILD/win64" -j2 --target "${veltor_program_targets[@]}"
 "$here/prepare-prefix.sh"
 
 demo=$BUILD/demo

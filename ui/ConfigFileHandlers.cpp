@@ -21,9 +21,9 @@ constexpr char kConfigFilter[] = "Rockey2 Files (*.RK2)|*.RK2|All Files (*.*)|*.
 // No overwrite prompt: saving over a file is what the command is for.
 constexpr DWORD kConfigDialogFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
 
-// True when a file name was chosen. A dialog that could not be shown at all is
-// not a cancel: the user is told, with the platform's error code.
-bool ChooseFile(CFileDialog& dialog) {
+}  // namespace
+
+bool ChooseConfigFile(CFileDialog& dialog) {
     if (dialog.DoModal() == IDOK) return true;
     if (const DWORD error = dialog.GetExtendedError()) {
         char text[160];
@@ -33,11 +33,9 @@ bool ChooseFile(CFileDialog& dialog) {
     return false;
 }
 
-}  // namespace
-
 void CVeltorDlg::OnOpenConfigFile() {
     CFileDialog dialog(TRUE, kConfigExtension, kOpenInitialName, kConfigDialogFlags, kConfigFilter, this);
-    if (!ChooseFile(dialog)) return;
+    if (!ChooseConfigFile(dialog)) return;
 
     // A file that holds no whole record changes nothing: taking the record left
     // from an earlier file into the editor would overwrite the user's edits.
@@ -50,7 +48,7 @@ void CVeltorDlg::OnOpenConfigFile() {
 
 void CVeltorDlg::OnSaveConfigFile() {
     CFileDialog dialog(FALSE, kConfigExtension, kSaveInitialName, kConfigDialogFlags, kConfigFilter, this);
-    if (!ChooseFile(dialog)) return;
+    if (!ChooseConfigFile(dialog)) return;
 
     // The controls are not read first: each change of an edit has already copied
     // it into the editor's texts. The record is built aside so that `record` keeps

@@ -53,12 +53,6 @@ const MessageMap CImageButton5::messageMap = MakeMessageMap(&CWnd::messageMap, k
 
 CImageButton5::CImageButton5() = default;
 
-CImageButton5::~CImageButton5() {
-    font.reset();
-    if (stripLoaded) strip.DeleteObject();
-    caption.clear();
-}
-
 BOOL CImageButton5::Create(LPCSTR, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                            void* context) {
     if (!CWnd::Create("Button", windowName, style, rect, parent, id, context)) return FALSE;
@@ -66,8 +60,7 @@ BOOL CImageButton5::Create(LPCSTR, LPCSTR windowName, DWORD style, const RECT& r
     drawText = !caption.empty();
     // Made even without a caption; a font that cannot be made leaves the
     // drawing context's own font in place.
-    font = std::make_unique<CFont>();
-    font->CreateFont(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, HANGEUL_CHARSET, OUT_DEFAULT_PRECIS,
+    font.CreateFont(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, HANGEUL_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, CaptionFace());
     return TRUE;
 }
@@ -158,7 +151,7 @@ void CImageButton5::DrawButton() {
     dc.BitBlt(0, 0, client.right, client.bottom, &memory, frames[static_cast<int>(state)].left, 0, SRCCOPY);
     if (drawText) {
         dc.SetTextColor(textColor);
-        SelectGuard fontSelected(dc, font ? font->GetSafeHandle() : nullptr);
+        SelectGuard fontSelected(dc, font.GetSafeHandle());
         dc.SetBkMode(TRANSPARENT);
         dc.DrawText(caption.c_str(), static_cast<int>(caption.size()), &client, textFormat);
     }

@@ -6,8 +6,6 @@
 // every pixel itself and follows mouse, focus and enabling. A release over the
 // button always clicks once, also when the press began elsewhere.
 
-#include <memory>
-
 #include "framework/Gdi.h"
 #include "framework/Wnd.h"
 #include "ui/ImageButtonStates.h"
@@ -15,7 +13,6 @@
 class CImageButton5 : public CWnd {
 public:
     CImageButton5();
-    ~CImageButton5() override;
 
     static const CRuntimeClass classCImageButton5;
     const CRuntimeClass* GetRuntimeClass() const override { return &classCImageButton5; }
@@ -52,7 +49,7 @@ protected:
     BOOL isPressed = FALSE;
     BOOL stripLoaded = FALSE;
     BOOL drawText = FALSE;
-    std::unique_ptr<CFont> font;
+    CFont font;
     int fontHeight = 15;
     UINT textFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
     CString caption;

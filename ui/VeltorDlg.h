@@ -96,4 +96,10 @@ public:
 
 inline constexpr char kExitQuestion[] = "Exit?";
 
+class CFileDialog;
+// Shows the Open or Save dialog; true when a file name was chosen. A dialog
+// that could not be shown at all is not a cancel: the user is told, with the
+// platform's error code.
+bool ChooseConfigFile(CFileDialog& dialog);
+
 static_assert(IDC_BLOCK_RADIO_4 - IDC_BLOCK_RADIO_0 + 1 == kBlockCount, "one block radio per block, ids in a row");

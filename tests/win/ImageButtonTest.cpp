@@ -137,14 +137,14 @@ TEST(ImageButton, CaptionFontIsMadeEvenWithoutCaptionAndShowsHangul) {
                 ProbeButton& b = host.button;
                 EXPECT_EQ(b.caption, "");
                 EXPECT_FALSE(b.drawText);
-                ASSERT_TRUE(b.font && b.font->GetSafeHandle());
+                ASSERT_TRUE(b.font.GetSafeHandle());
                 LOGFONTA lf{};
-                b.font->GetObject(sizeof lf, &lf);
+                b.font.GetObject(sizeof lf, &lf);
                 EXPECT_EQ(lf.lfHeight, 15);
                 EXPECT_EQ(lf.lfCharSet, HANGEUL_CHARSET);
                 // Whatever face stands in for Fixedsys here, it draws Hangul.
                 HDC dc = ::GetDC(b.m_hWnd);
-                HGDIOBJ old = ::SelectObject(dc, b.font->GetSafeHandle());
+                HGDIOBJ old = ::SelectObject(dc, b.font.GetSafeHandle());
                 EXPECT_EQ(::GetTextCharset(dc), HANGEUL_CHARSET);
                 ::SelectObject(dc, old);
                 ::ReleaseDC(b.m_hWnd, dc);
