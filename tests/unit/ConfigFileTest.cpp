@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "IniConfigFile.h"
 #include "editor/ConfigFile.h"
 
 namespace {
