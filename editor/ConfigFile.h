@@ -1,7 +1,7 @@
 #pragma once
 // Configuration files (*.RK2): the exchange between the editor's texts and the
-// record, the value's hexadecimal form, and a reader and writer of the whole INI
-// text for tests and for platforms that have no profile functions.
+// record, and the value's hexadecimal form. The program reads and writes the files
+// through the platform's profile functions.
 //
 // The file holds one key: section "ROCKEY2", key "Value", whose value is the 2693
 // record bytes as 5386 upper-case hexadecimal digits followed by two digits of
@@ -9,7 +9,6 @@
 // profile functions for structures write, so files stay interchangeable.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,21 +47,3 @@ bool CheckValueForm(std::string_view value);
 // Decodes value into record when CheckValueForm accepts it; otherwise record is left
 // as it was. Returns whether the record was replaced.
 bool DecodeValue(std::string_view value, ConfigRecord& record);
-
-// The bytes of a new file holding only the record:
-// "[ROCKEY2]\r\nValue=<5388 digits>\r\n".
-std::string WriteNewConfigFile(const ConfigRecord& record);
-
-// The text of an existing file with the record stored: the first "Value" key of the
-// first "ROCKEY2" section gets the new value in place; without such a key it is added
-// at the end of that section, and without such a section the section is appended.
-// Every other line stays as it was. An empty text gives WriteNewConfigFile's bytes.
-std::string WriteConfigFile(std::string_view existingText, const ConfigRecord& record);
-
-// The record held by an INI text, or nothing when the text has no section "ROCKEY2"
-// with a key "Value" or when that value fails CheckValueForm. Section and key names
-// are compared without regard to case and to blanks around them; lines may end in
-// CR LF or LF; a UTF-8 byte order mark at the start is skipped; blanks around the
-// value are stripped. The first "Value" in the first "ROCKEY2" section that has one
-// counts; other sections and keys are ignored.
-std::optional<ConfigRecord> ReadConfigFile(std::string_view fileText);

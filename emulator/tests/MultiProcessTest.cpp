@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "emulator/cli/Cli.h"
 #include "emulator/core/Emulator.h"
 #include "emulator/core/ErrorCodes.h"
 #include "emulator/tests/TempDir.h"
@@ -134,6 +136,39 @@ TEST(MultiProcess, WriterKilledAnywhereLeavesOldOrNewState) {
         written = written || s.dongles[0].blocks[0][0] != 0;
     }
     EXPECT_TRUE(written) << "the writer was always killed before its first write";
+}
+
+// The tool in a child process, started together with the others given the same
+// start pipe: each waits until the parent closes the pipe's writing end.
+pid_t SpawnTool(const int (&startPipe)[2], std::vector<std::string> args) {
+    return Spawn([&startPipe, args] {
+        close(startPipe[1]);
+        char c;
+        while (read(startPipe[0], &c, 1) > 0) {
+        }
+        std::istringstream in;
+        std::ostringstream out, err;
+        return RunCli(args, in, out, err, "");
+    });
+}
+
+TEST(MultiProcess, InitNeverWipesWhatAnotherProcessHasJustWritten) {
+    TempDir dir;
+    const std::string state = dir.File("rk2emu.state");
+    for (int round = 0; round < 60; ++round) {
+        std::filesystem::remove(state);
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        pid_t writer = SpawnTool(start, {"--state", state, "write-block", "1", "0", "--text", "precious"});
+        pid_t init = SpawnTool(start, {"--state", state, "init"});
+        close(start[0]);
+        close(start[1]);
+        EXPECT_EQ(ExitStatus(writer), kExitOk);
+        // init comes first and succeeds, or finds the writer's file and refuses.
+        const int initStatus = ExitStatus(init);
+        EXPECT_TRUE(initStatus == kExitOk || initStatus == kExitUsage) << initStatus;
+        ASSERT_EQ(BlockText(state, 0), "precious") << "round " << round << ", init exited " << initStatus;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "IniConfigFile.h"
 #include "editor/ConfigFile.h"
+
+// Every allocation of this test program is counted, so that a test can tell how
+// much memory a call took without timing or sampling anything. (The compiler takes
+// the pairing of these with malloc and free for a mismatch.)
+std::atomic<std::size_t> gAllocatedBytes{0};
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    gAllocatedBytes += size;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -277,7 +298,7 @@ TEST_P(ConfigFileUpdate, StoresTheValueAndKeepsEveryOtherLine) {
     for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@', at + line.size()))
         expected.replace(at, 1, line);
 
-    const std::string written = WriteConfigFile(GetParam().before, PatternRecord());
+    const std::string written = WriteConfigFile(GetParam().before, PatternRecord()).value();
     EXPECT_EQ(written, expected);
     const std::optional<ConfigRecord> read = ReadConfigFile(written);
     ASSERT_TRUE(read.has_value());
@@ -296,5 +317,84 @@ INSTANTIATE_TEST_SUITE_P(
                    "[ROCKEY2]\r\nName=x\r\n\r\n[B]\r\nValue=z\r\n",
                    "[ROCKEY2]\r\nName=x\r\n@\r\n\r\n[B]\r\nValue=z\r\n"},
         UpdateCase{"AddsKeyToSectionAtTheEnd", "[A]\r\nk=1\r\n[ROCKEY2]", "[A]\r\nk=1\r\n[ROCKEY2]\r\n@\r\n"},
-        UpdateCase{"AppendsSection", "\xEF\xBB\xBF[A]\r\nk=1", "\xEF\xBB\xBF[A]\r\nk=1\r\n[ROCKEY2]\r\n@\r\n"}),
+        UpdateCase{"AppendsSection", "\xEF\xBB\xBF[A]\r\nk=1", "\xEF\xBB\xBF[A]\r\nk=1\r\n[ROCKEY2]\r\n@\r\n"},
+        // A last line ending in a CR alone is completed to CR LF before anything follows it.
+        UpdateCase{"SectionEndsInLoneCr", "[ROCKEY2]\r", "[ROCKEY2]\r\n@\r\n"},
+        UpdateCase{"KeyEndsInLoneCr", "[ROCKEY2]\r\nName=x\r", "[ROCKEY2]\r\nName=x\r\n@\r\n"},
+        UpdateCase{"OtherSectionEndsInLoneCr", "[A]\r\nk=1\r", "[A]\r\nk=1\r\n[ROCKEY2]\r\n@\r\n"},
+        UpdateCase{"ValueEndsInLoneCr", "[ROCKEY2]\r\nValue=old\r", "[ROCKEY2]\r\n@\r"}),
     [](const auto& info) { return info.param.name; });
+
+// Every key of a text as "section|key=value", as a profile reader sees them: lines
+// end at LF, one CR before it is dropped, blanks around names and values don't
+// count, section names and keys are compared without regard to case. The key that
+// holds the record is left out.
+std::vector<std::string> OtherKeys(std::string_view text) {
+    auto trim = [](std::string_view t) {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        return t;
+    };
+    auto lower = [](std::string_view t) {
+        std::string out(t);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::vector<std::string> keys;
+    std::string section;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        line = trim(line);
+        if (line.starts_with('[')) {
+            section = lower(trim(line.substr(1, line.find(']') - 1)));
+        } else if (const std::size_t eq = line.find('='); eq != std::string_view::npos) {
+            const std::string key = lower(trim(line.substr(0, eq)));
+            if (section != "rockey2" || key != "value")
+                keys.push_back(section + "|" + key + "=" + std::string(trim(line.substr(eq + 1))));
+        }
+    }
+    return keys;
+}
+
+TEST(ConfigFileWrite, AnyTextIsWrittenSoThatItReadsBackWithEveryOtherKey) {
+    // Texts made of the pieces an INI file is made of, line breaks of every kind
+    // among them, a few thousand of them from a fixed seed.
+    const std::vector<std::string> pieces = {
+        "[ROCKEY2]", "[ rockey2 ]", "[A]", "[", "]", "Value=", "Value=old", " value = x", "Name=x",
+        "k=1", "=", "; note", " ", "\t", "\r", "\n", "\r\n", "\r\n", "\n", "\xEF\xBB\xBF", "Value=" + kOther};
+    std::minstd_rand random(14);
+    for (int round = 0; round < 5000; ++round) {
+        std::string before;
+        for (int n = static_cast<int>(random() % 12); n > 0; --n) before += pieces[random() % pieces.size()];
+        const std::string written = WriteConfigFile(before, PatternRecord()).value();
+        const std::optional<ConfigRecord> read = ReadConfigFile(written);
+        ASSERT_TRUE(read.has_value()) << ::testing::PrintToString(before);
+        ASSERT_TRUE(SameBytes(*read, PatternRecord())) << ::testing::PrintToString(before);
+        ASSERT_EQ(OtherKeys(written), OtherKeys(before)) << ::testing::PrintToString(before);
+    }
+}
+
+TEST(ConfigFileText, TextLargerThanAnyConfigurationIsNeitherReadNorWritten) {
+    const std::string record = WriteNewConfigFile(PatternRecord());
+    const std::string padding(kMaxConfigFileSize - record.size(), '\n');
+    EXPECT_TRUE(ReadConfigFile(padding + record).has_value()) << "the largest text still counts";
+    EXPECT_FALSE(ReadConfigFile("\n" + padding + record).has_value());
+
+    // A text that ends in the largest file when the record is added, and one that would end beyond it.
+    EXPECT_EQ(WriteConfigFile(padding, PatternRecord()), padding + record);
+    EXPECT_EQ(WriteConfigFile("\n" + padding, PatternRecord()), std::nullopt);
+    EXPECT_EQ(WriteConfigFile(padding + padding, PatternRecord()), std::nullopt);
+}
+
+TEST(ConfigFileText, ReadingTakesNoMemoryPerLine) {
+    const std::string text = std::string(kMaxConfigFileSize - 5407, '\n') + WriteNewConfigFile(PatternRecord());
+    const std::size_t before = gAllocatedBytes;
+    const bool found = ReadConfigFile(text).has_value();
+    const std::size_t taken = gAllocatedBytes - before;
+    EXPECT_TRUE(found);
+    EXPECT_LT(taken, text.size() / 16) << "bytes allocated to read " << text.size() << " bytes";
+}

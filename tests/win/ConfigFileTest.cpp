@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FileDialogDriver.h"
+#include "IniConfigFile.h"
 #include "TestSupport.h"
 #include "editor/ConfigFile.h"
 #include "editor/EditorMessages.h"
