@@ -9,11 +9,13 @@ namespace {
 
 std::vector<CDialog*> modalStack;
 
-// The program's layout is made for Fixedsys (base units 8 x 15). Where that face
-// cannot show Hangul, NanumGothicCoding at 11 points (15 pixels at 96 dpi) has
-// the same base units and shows both scripts with fixed-pitch Latin letters.
+// The program's layout is made for Fixedsys with Hangul, whose 16-pixel cell
+// gives base units of 8 x 16: at these every control stands clear of the image
+// buttons and every label's text fits its rectangle. Where that face cannot
+// show Hangul, NanumGothicCoding at 12 points (16 pixels at 96 dpi) has the
+// same base units and shows both scripts with fixed-pitch Latin letters.
 constexpr DialogFontSubstitute kFontSubstitutes[] = {
-    {L"Fixedsys", HANGEUL_CHARSET, L"NanumGothicCoding", 11},
+    {L"Fixedsys", HANGEUL_CHARSET, L"NanumGothicCoding", 12},
 };
 
 int PointsToPixels(int points) {

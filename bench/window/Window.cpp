@@ -34,7 +34,7 @@ constexpr int kButtonHeight = 28;
 // does the floor, so that the controls stand where the program's do.
 constexpr wchar_t kTemplateFace[] = L"Fixedsys";
 constexpr wchar_t kStandInFace[] = L"NanumGothicCoding";
-constexpr WORD kStandInPoints = 11;
+constexpr WORD kStandInPoints = 12;
 
 // A copy of the window's template with the stand-in face and size.
 std::vector<BYTE> WindowTemplate(HINSTANCE instance) {
