@@ -6,8 +6,7 @@
 #include <windows.h>
 #include <uxtheme.h>
 
-#include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include "res/resource.h"
 
@@ -36,23 +35,30 @@ constexpr wchar_t kTemplateFace[] = L"Fixedsys";
 constexpr wchar_t kStandInFace[] = L"NanumGothicCoding";
 constexpr WORD kStandInPoints = 12;
 
-// A copy of the window's template with the stand-in face and size.
-std::vector<BYTE> WindowTemplate(HINSTANCE instance) {
+// A copy of the window's template with the stand-in face and size; null when
+// the template does not name the face. Plain buffers and loops: the floor
+// pulls in no more of the C++ library than the bare dialog does.
+alignas(4) BYTE windowTemplate[8192];
+
+const DLGTEMPLATE* WindowTemplate(HINSTANCE instance) {
     HRSRC info = ::FindResourceA(instance, MAKEINTRESOURCEA(IDD_VELTOR_DIALOG), RT_DIALOG);
     const auto* p = static_cast<const BYTE*>(::LockResource(::LoadResource(instance, info)));
-    const BYTE* end = p + ::SizeofResource(instance, info);
-    const auto* face = reinterpret_cast<const BYTE*>(kTemplateFace);
-    const BYTE* at = std::search(p, end, face, face + sizeof kTemplateFace);
-    // The font record: point size, weight, italic, character set, then the face.
-    std::vector<BYTE> out(p, at);
-    out[out.size() - 6] = LOBYTE(kStandInPoints);
-    out[out.size() - 5] = HIBYTE(kStandInPoints);
-    const auto* standIn = reinterpret_cast<const BYTE*>(kStandInFace);
-    out.insert(out.end(), standIn, standIn + sizeof kStandInFace);
-    while (out.size() % 4) out.push_back(0);
-    const size_t items = (static_cast<size_t>(at - p) + sizeof kTemplateFace + 3) & ~size_t{3};
-    out.insert(out.end(), p + items, end);
-    return out;
+    const size_t size = ::SizeofResource(instance, info);
+    if (!p || size + sizeof kStandInFace > sizeof windowTemplate) return nullptr;
+    size_t at = 6;  // the face follows point size, weight, italic and character set
+    while (at + sizeof kTemplateFace <= size && std::memcmp(p + at, kTemplateFace, sizeof kTemplateFace) != 0)
+        at += 2;
+    if (at + sizeof kTemplateFace > size) return nullptr;
+    std::memcpy(windowTemplate, p, at);
+    windowTemplate[at - 6] = LOBYTE(kStandInPoints);
+    windowTemplate[at - 5] = HIBYTE(kStandInPoints);
+    size_t n = at;
+    std::memcpy(windowTemplate + n, kStandInFace, sizeof kStandInFace);
+    n += sizeof kStandInFace;
+    while (n % 4) windowTemplate[n++] = 0;
+    const size_t items = (at + sizeof kTemplateFace + 3) & ~size_t{3};
+    std::memcpy(windowTemplate + n, p + items, size - items);
+    return reinterpret_cast<const DLGTEMPLATE*>(windowTemplate);
 }
 
 HBITMAP picture;
@@ -147,7 +153,7 @@ INT_PTR CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    const std::vector<BYTE> window = WindowTemplate(instance);
-    return static_cast<int>(::DialogBoxIndirectParamA(
-        instance, reinterpret_cast<const DLGTEMPLATE*>(window.data()), nullptr, &WindowProc, 0));
+    const DLGTEMPLATE* window = WindowTemplate(instance);
+    if (!window) return -1;
+    return static_cast<int>(::DialogBoxIndirectParamA(instance, window, nullptr, &WindowProc, 0));
 }
