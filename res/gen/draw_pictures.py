@@ -488,7 +488,10 @@ def background_bytes():
              for y in range(BG_H) for x in range(BG_W)}
     exact.add(FRAME_COLOR)
     palette, indices = palettize(pixels, exact)
-    return bmp_rle8_bytes(BG_W, BG_H, palette, indices)
+    data = bmp_rle8_bytes(BG_W, BG_H, palette, indices)
+    # The encoding gives back every index it was given.
+    assert read_rle8(data, 54 + 4 * len(palette), BG_W, BG_H) == indices
+    return data
 
 
 def check_background(data):
