@@ -3,38 +3,28 @@
 #include <cstring>
 #include <cwchar>
 
+#include "framework/Gdi.h"
 #include "framework/WinApp.h"
 
 namespace {
 
 std::vector<CDialog*> modalStack;
 
-// The program's layout is made for Fixedsys (base units 8 x 15). Where that face
-// cannot show Hangul, NanumGothicCoding at 11 points (15 pixels at 96 dpi) has
-// the same base units and shows both scripts with fixed-pitch Latin letters.
+// The program's layout is made for Fixedsys with Hangul, whose 16-pixel cell
+// gives base units of 8 x 16: at these every control stands clear of the image
+// buttons and every label's text fits its rectangle. Where that face cannot
+// show Hangul, NanumGothicCoding at 12 points (16 pixels at 96 dpi) has the
+// same base units and shows both scripts with fixed-pitch Latin letters.
 constexpr DialogFontSubstitute kFontSubstitutes[] = {
-    {L"Fixedsys", HANGEUL_CHARSET, L"NanumGothicCoding", 11},
+    {L"Fixedsys", HANGEUL_CHARSET, L"NanumGothicCoding", 12},
 };
 
-int PointsToPixels(int points) {
-    HDC screen = ::GetDC(nullptr);
-    int pixels = -::MulDiv(points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ::ReleaseDC(nullptr, screen);
-    return pixels;
-}
-
-// True when the platform has this face with this character set.
-bool FaceAvailable(const wchar_t* face, BYTE charset, int points) {
-    HDC screen = ::GetDC(nullptr);
-    HFONT font = ::CreateFontW(PointsToPixels(points), 0, 0, 0, FW_NORMAL, 0, 0, 0, charset, 0, 0, 0, 0, face);
-    HGDIOBJ old = ::SelectObject(screen, font);
-    wchar_t selected[LF_FACESIZE] = {};
-    ::GetTextFaceW(screen, LF_FACESIZE, selected);
-    int selectedCharset = ::GetTextCharset(screen);
-    ::SelectObject(screen, old);
-    ::DeleteObject(font);
-    ::ReleaseDC(nullptr, screen);
-    return _wcsicmp(selected, face) == 0 && selectedCharset == charset;
+// True when the platform has this face with this character set; the answer is
+// shared with every other part of the program that asks.
+bool FaceAvailable(const wchar_t* face, BYTE charset) {
+    char name[LF_FACESIZE * 2] = {};
+    if (!::WideCharToMultiByte(CP_ACP, 0, face, -1, name, sizeof name, nullptr, nullptr)) return false;
+    return AfxFontFaceAvailable(name, charset);
 }
 
 // Reads a sz_Or_Ord field and returns the offset after it.
@@ -87,8 +77,7 @@ std::vector<BYTE> AfxPrepareDialogTemplate(const void* resource, size_t size) {
     offset = SkipSzOrOrd(p, offset);
     offset = SkipSzOrOrd(p, offset);
     const size_t fontOffset = offset;
-    WORD points, weight;
-    std::memcpy(&points, p + offset, 2);
+    WORD weight;
     std::memcpy(&weight, p + offset + 2, 2);
     BYTE italic = p[offset + 4], charset = p[offset + 5];
     const wchar_t* face = reinterpret_cast<const wchar_t*>(p + offset + 6);
@@ -96,8 +85,7 @@ std::vector<BYTE> AfxPrepareDialogTemplate(const void* resource, size_t size) {
     const size_t itemsOffset = (faceEnd + 3) & ~size_t{3};
 
     const DialogFontSubstitute* sub = AfxFindDialogFontSubstitute(face, charset);
-    if (!sub || FaceAvailable(face, charset, points) ||
-        !FaceAvailable(sub->substituteFace, charset, sub->substitutePointSize))
+    if (!sub || FaceAvailable(face, charset) || !FaceAvailable(sub->substituteFace, charset))
         return out;
 
     std::vector<BYTE> rebuilt(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(fontOffset));

@@ -164,5 +164,6 @@ private:
 };
 
 // True when the platform has this face with this character set itself, rather
-// than handing out another face in its place.
+// than handing out another face in its place. Each face and character set is
+// looked up once and the answer kept for the run.
 bool AfxFontFaceAvailable(const char* face, BYTE charset);

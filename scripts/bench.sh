@@ -2,8 +2,9 @@
 # Release benchmark. Prints, for the x86_64 program under Wine:
 #   - the time from process creation to the main window being visible, and the
 #     peak working set, each the median of several runs, beside the same figures
-#     of the floor (a bare modal dialog built with the same toolchain and the
-#     same static linking), with their ratios;
+#     of two floors built with the same toolchain and the same static linking
+#     (a bare modal dialog, and the same window shown by a plain Win32 program),
+#     with both ratios;
 #   - the size of both programs, and of the program's sections;
 #   - the dongle emulator's round trips per second, native and under Wine.
 # Targets are printed with a pass/miss word next to each; nothing is asserted.
@@ -40,6 +41,7 @@ echo
 veltor_wine "$tree/bench/bench_driver.exe" --runs "$runs" \
   --program "$(win_path "$tree/bin/veltor.exe")" \
   --floor "$(win_path "$tree/bench/floor.exe")" \
+  --window-floor "$(win_path "$tree/bench/window-floor.exe")" \
   --library "$(win_path "$tree/emulator/dll/Rockey2.dll")" || status=1
 
 echo

@@ -20,8 +20,8 @@ constexpr char kCaptionFace[] = "Fixedsys";
 constexpr COLORREF kFallbackFaceColor = RGB(212, 208, 200);
 
 // Fixedsys where the platform has it with Hangul. Elsewhere the face that the
-// dialog font takes in its place (same 15-pixel cell, shows Hangul); when that
-// is missing too, the name stays Fixedsys and the platform picks a face.
+// dialog font takes in its place (fixed-pitch, shows Hangul); when that is
+// missing too, the name stays Fixedsys and the platform picks a face.
 const char* CaptionFace() {
     static const std::string face = [] {
         if (AfxFontFaceAvailable(kCaptionFace, HANGEUL_CHARSET)) return std::string(kCaptionFace);

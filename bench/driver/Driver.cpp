@@ -1,9 +1,12 @@
-// Start-up time and peak memory of the program against the floor (a bare modal
-// dialog), measured from process creation. Each run starts the program in a
-// fresh working directory that holds the dongle library, waits until its window
-// is visible, lets it settle, reads its memory counters and ends it. Prints
-// medians with pass/miss words next to the targets; asserts nothing.
-//   bench_driver --program EXE --floor EXE --library DLL [--runs N] [--settle MS]
+// Start-up time and peak memory of the program against two floors, measured
+// from process creation: a bare modal dialog, and the same window (template,
+// picture, button strips) shown by a plain Win32 program. Each run starts a
+// program in a fresh working directory that holds the dongle library, waits
+// until its window is visible, lets it settle, reads its memory counters and
+// ends it. Prints medians and both ratios, with pass/miss words next to the
+// targets, which are set against the same-window floor; asserts nothing.
+//   bench_driver --program EXE --floor EXE --window-floor EXE --library DLL
+//                [--runs N] [--settle MS]
 #include <windows.h>
 #include <psapi.h>
 
@@ -16,15 +19,16 @@
 
 namespace {
 
-constexpr double kStartupTarget = 1.10;     // at most this times the floor
-constexpr double kMemoryTarget = 1.15;      // at most this times the floor
-constexpr LONGLONG kSizeTarget = 1 << 20;   // bytes, strictly below
+constexpr double kStartupTarget = 1.10;     // at most this times the same-window floor
+constexpr double kMemoryTarget = 1.10;      // at most this times the same-window floor
+constexpr LONGLONG kSizeTarget = 700 << 10; // bytes, strictly below
 constexpr int kMainWindowControl = 1002;    // the seed edit: only the main dialog has it
 constexpr DWORD kWindowTimeoutMs = 30000;
 
 struct Options {
     std::string program;
     std::string floor;
+    std::string windowFloor;
     std::string library;
     int runs = 7;
     DWORD settleMs = 500;
@@ -35,7 +39,8 @@ struct Sample {
     double peakKiB = 0;
 };
 
-enum class Kind { Program, Floor };
+// The programs measured, in the order of the report's columns.
+enum Kind { kProgram, kFloor, kWindowFloor, kKinds };
 
 std::string ClassOf(HWND h) {
     char name[64] = {};
@@ -76,7 +81,7 @@ BOOL CALLBACK Inspect(HWND h, LPARAM lp) {
     DWORD owner = 0;
     ::GetWindowThreadProcessId(h, &owner);
     if (owner != s->pid || !::IsWindowVisible(h) || ClassOf(h) != "#32770") return TRUE;
-    if (s->kind == Kind::Floor || ::GetDlgItem(h, kMainWindowControl)) {
+    if (s->kind != kProgram || ::GetDlgItem(h, kMainWindowControl)) {
         s->window = h;
         return FALSE;
     }
@@ -131,7 +136,7 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 
 // One start of `exe`; false with a reason when no window came up.
 bool RunOnce(const Options& o, Kind kind, int run, Sample* sample, std::string* error) {
-    const std::string& exe = kind == Kind::Program ? o.program : o.floor;
+    const std::string& exe = kind == kProgram ? o.program : kind == kFloor ? o.floor : o.windowFloor;
     WorkDir dir(run);
     // Without the library in its working directory the program refuses to start.
     if (!::CopyFileA(o.library.c_str(), (dir.Path() + "\\Rockey2.dll").c_str(), FALSE)) {
@@ -243,12 +248,14 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         const char* value = argv[++i];
         if (arg == "--program") o->program = value;
         else if (arg == "--floor") o->floor = value;
+        else if (arg == "--window-floor") o->windowFloor = value;
         else if (arg == "--library") o->library = value;
         else if (arg == "--runs") o->runs = std::atoi(value);
         else if (arg == "--settle") o->settleMs = static_cast<DWORD>(std::atoi(value));
         else return false;
     }
-    return !o->program.empty() && !o->floor.empty() && !o->library.empty() && o->runs > 0;
+    return !o->program.empty() && !o->floor.empty() && !o->windowFloor.empty() && !o->library.empty() &&
+           o->runs > 0;
 }
 
 }  // namespace
@@ -258,28 +265,27 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
-                     "usage: bench_driver --program EXE --floor EXE --library DLL [--runs N] [--settle MS]\n");
+                     "usage: bench_driver --program EXE --floor EXE --window-floor EXE --library DLL [--runs N] "
+                     "[--settle MS]\n");
         return 2;
     }
-    const std::string programName = BaseName(o.program);
-    const std::string floorName = BaseName(o.floor);
+    const std::string names[kKinds] = {BaseName(o.program), BaseName(o.floor), BaseName(o.windowFloor)};
 
     // One discarded start of each first: the first start after a build reads
     // the files from disk and fills Wine's caches.
-    std::vector<Sample> samples[2];
+    std::vector<Sample> samples[kKinds];
     std::string error;
     for (int run = -1; run < o.runs; ++run) {
-        // Alternate the order so that a slow stretch of a busy machine hits
-        // both programs alike.
-        const Kind order[2] = {run % 2 ? Kind::Program : Kind::Floor, run % 2 ? Kind::Floor : Kind::Program};
-        for (Kind kind : order) {
+        // Rotate the order so that a slow stretch of a busy machine hits all
+        // programs alike.
+        for (int k = 0; k < kKinds; ++k) {
+            const Kind kind = static_cast<Kind>((k + run + 1) % kKinds);
             Sample s;
             if (!RunOnce(o, kind, run + 1, &s, &error)) {
-                std::printf("%s: %s\n", kind == Kind::Program ? programName.c_str() : floorName.c_str(),
-                            error.c_str());
+                std::printf("%s: %s\n", names[kind].c_str(), error.c_str());
                 return 1;
             }
-            if (run >= 0) samples[kind == Kind::Program ? 0 : 1].push_back(s);
+            if (run >= 0) samples[kind].push_back(s);
         }
     }
 
@@ -288,35 +294,40 @@ int main(int argc, char** argv) {
         for (const Sample& s : samples[which]) v.push_back(s.*field);
         return v;
     };
-    const std::vector<double> startup[2] = {column(0, &Sample::startupMs), column(1, &Sample::startupMs)};
-    const std::vector<double> peak[2] = {column(0, &Sample::peakKiB), column(1, &Sample::peakKiB)};
-    const double startupRatio = Median(startup[0]) / Median(startup[1]);
-    const double peakRatio = Median(peak[0]) / Median(peak[1]);
+    double startup[kKinds], peak[kKinds];
+    for (int k = 0; k < kKinds; ++k) {
+        startup[k] = Median(column(k, &Sample::startupMs));
+        peak[k] = Median(column(k, &Sample::peakKiB));
+    }
     const LONGLONG programSize = FileSize(o.program);
-    const LONGLONG floorSize = FileSize(o.floor);
 
     std::printf("Start-up and memory under Wine, median of %d runs each (after one warm-up run each)\n", o.runs);
-    std::printf("%-32s %16s %16s %7s   %s\n", "", programName.c_str(), floorName.c_str(), "ratio", "target");
-    std::printf("%-32s %13.1f ms %13.1f ms %7.2f   <= %.2f x floor  %s\n", "start-up to visible window",
-                Median(startup[0]), Median(startup[1]), startupRatio, kStartupTarget,
+    std::printf("%-28s %14s %14s %14s %7s %7s   %s\n", "", names[kProgram].c_str(), names[kFloor].c_str(),
+                names[kWindowFloor].c_str(), "ratio", "ratio", "target");
+    std::printf("%-28s %14s %14s %14s %7s %7s\n", "", "", "bare dialog", "same window", "bare", "window");
+    const double startupRatio = startup[kProgram] / startup[kWindowFloor];
+    const double peakRatio = peak[kProgram] / peak[kWindowFloor];
+    std::printf("%-28s %11.1f ms %11.1f ms %11.1f ms %7.2f %7.2f   <= %.2f x window  %s\n",
+                "start-up to visible window", startup[kProgram], startup[kFloor], startup[kWindowFloor],
+                startup[kProgram] / startup[kFloor], startupRatio, kStartupTarget,
                 Verdict(startupRatio <= kStartupTarget));
-    std::printf("%-32s %12s KiB %12s KiB %7.2f   <= %.2f x floor  %s\n", "peak working set",
-                Grouped(static_cast<LONGLONG>(Median(peak[0]))).c_str(),
-                Grouped(static_cast<LONGLONG>(Median(peak[1]))).c_str(), peakRatio, kMemoryTarget,
-                Verdict(peakRatio <= kMemoryTarget));
-    std::printf("%-32s %14s B %14s B %7s   < 1 MiB          %s (%.2f MiB)\n", "program size",
-                Grouped(programSize).c_str(), Grouped(floorSize).c_str(), "",
-                Verdict(programSize >= 0 && programSize < kSizeTarget), static_cast<double>(programSize) / kSizeTarget);
+    std::printf("%-28s %10s KiB %10s KiB %10s KiB %7.2f %7.2f   <= %.2f x window  %s\n", "peak working set",
+                Grouped(static_cast<LONGLONG>(peak[kProgram])).c_str(),
+                Grouped(static_cast<LONGLONG>(peak[kFloor])).c_str(),
+                Grouped(static_cast<LONGLONG>(peak[kWindowFloor])).c_str(), peak[kProgram] / peak[kFloor],
+                peakRatio, kMemoryTarget, Verdict(peakRatio <= kMemoryTarget));
+    std::printf("%-28s %12s B %12s B %12s B %7s %7s   < 700 KiB        %s (%.0f KiB)\n", "program size",
+                Grouped(programSize).c_str(), Grouped(FileSize(o.floor)).c_str(),
+                Grouped(FileSize(o.windowFloor)).c_str(), "", "",
+                Verdict(programSize >= 0 && programSize < kSizeTarget), static_cast<double>(programSize) / 1024);
 
-    auto spread = [](const char* what, const std::vector<double>& v, const char* unit) {
-        std::printf("  %-30s", what);
+    auto spread = [](const std::string& what, const std::vector<double>& v, const char* unit) {
+        std::printf("  %-30s", what.c_str());
         for (double x : v) std::printf(" %.0f", x);
         std::printf(" %s\n", unit);
     };
     std::printf("Single runs, in order:\n");
-    spread((programName + " start-up").c_str(), startup[0], "ms");
-    spread((floorName + " start-up").c_str(), startup[1], "ms");
-    spread((programName + " peak").c_str(), peak[0], "KiB");
-    spread((floorName + " peak").c_str(), peak[1], "KiB");
+    for (int k = 0; k < kKinds; ++k) spread(names[k] + " start-up", column(k, &Sample::startupMs), "ms");
+    for (int k = 0; k < kKinds; ++k) spread(names[k] + " peak", column(k, &Sample::peakKiB), "KiB");
     return 0;
 }

@@ -24,7 +24,8 @@ BG_W, BG_H = 749, 480
 
 # The two group frames: one-pixel lines, inclusive pixel coordinates.
 FRAME_LEFT, FRAME_RIGHT = 12, 738
-GROUP_ROWS = ((21, 130), (154, 468))
+# Each top edge runs through the middle of its group title's line.
+GROUP_ROWS = ((28, 130), (154, 468))
 # Gap in each frame's top edge where the group title stands (inclusive).
 TITLE_GAP = (39, 239)
 FRAME_COLOR = (104, 108, 116)
@@ -34,9 +35,14 @@ BUTTON_W, BUTTON_H = 160, 28
 BUTTON_POS = ((538, 57), (538, 179), (160, 435), (420, 435))
 
 
+# Base units of the dialog font the window is shown with.
+BASE_UNITS = (8, 16)
+
+
 def dialog_rect(x, y, w, h):
-    """Dialog units of the template font (base units 8 x 15) to client pixels."""
-    return (x * 2.0, y * 15.0 / 8.0, (x + w) * 2.0, (y + h) * 15.0 / 8.0)
+    """Dialog units of the template to client pixels."""
+    bx, by = BASE_UNITS[0] / 4.0, BASE_UNITS[1] / 8.0
+    return (x * bx, y * by, (x + w) * bx, (y + h) * by)
 
 
 # Labels and radios draw their text transparently on the picture; the
@@ -135,17 +141,95 @@ def bmp_bytes(width, height, pixels):
     return header + info + image
 
 
+def rle8_row(row):
+    """One row of palette indices in BI_RLE8: runs of two or more as (count,
+    index), stretches without runs in absolute mode (three or more indices,
+    padded to a 16-bit boundary), shorter ones as runs of one."""
+    out = bytearray()
+    i, n = 0, len(row)
+    while i < n:
+        run = 1
+        while i + run < n and run < 255 and row[i + run] == row[i]:
+            run += 1
+        if run >= 2:
+            out += bytes((run, row[i]))
+            i += run
+            continue
+        j = i + 1
+        while j < n and j - i < 255 and not (j + 1 < n and row[j + 1] == row[j]):
+            j += 1
+        if j - i >= 3:
+            out += bytes((0, j - i)) + bytes(row[i:j])
+            if (j - i) % 2:
+                out += b"\0"
+        else:
+            for k in range(i, j):
+                out += bytes((1, row[k]))
+        i = j
+    return out
+
+
+def bmp_rle8_bytes(width, height, palette, indices):
+    """8-bit palettized bottom-up BMP compressed as BI_RLE8, which the
+    platform's bitmap loading takes like an uncompressed one; every pixel is
+    encoded (no delta escapes). indices[y][x] indexes palette, y from the top."""
+    rows = []
+    for y in range(height - 1, -1, -1):
+        rows.append(bytes(rle8_row(indices[y])) + (b"\0\0" if y > 0 else b"\0\1"))
+    image = b"".join(rows)
+    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1,
+                       len(image), 2835, 2835, len(palette), 0)
+    offset = 14 + 40 + len(colours)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(image), 0, 0, offset)
+    return header + info + colours + image
+
+
+def read_rle8(data, offset, width, height):
+    """Decodes what bmp_rle8_bytes writes; pixels come back as palette indices."""
+    rows = []
+    p = offset
+    for _ in range(height):
+        row = []
+        while True:
+            count, value = data[p], data[p + 1]
+            p += 2
+            if count:
+                row += [value] * count
+            elif value in (0, 1):
+                assert len(row) == width, ("short or long row", len(rows), len(row))
+                assert (value == 1) == (len(rows) == height - 1), "end of bitmap out of place"
+                break
+            else:
+                assert value != 2, "delta escapes leave pixels unset"
+                row += list(data[p:p + value])
+                p += value + (value % 2)
+        rows.append(row)
+    assert p == len(data)
+    return rows[::-1]
+
+
 def read_bmp(data):
-    """Parses what bmp_bytes writes, checking every header field on the way."""
+    """Parses what bmp_bytes or bmp_rle8_bytes writes, checking every header
+    field on the way; pixels come back as (r, g, b)."""
     magic, size, r1, r2, offset = struct.unpack_from("<2sIHHI", data, 0)
-    assert magic == b"BM" and size == len(data) and r1 == r2 == 0 and offset == 54
+    assert magic == b"BM" and size == len(data) and r1 == r2 == 0
     (hsize, width, height, planes, bits, compression, image_size,
      _, _, used, important) = struct.unpack_from("<IiiHHIIiiII", data, 14)
-    assert hsize == 40 and planes == 1 and bits == 24 and compression == 0
+    assert hsize == 40 and planes == 1 and (bits, compression) in ((24, 0), (8, 1))
     assert height > 0, "rows must be stored bottom-up"
-    assert used == 0 and important == 0
+    assert important == 0
+    assert image_size == len(data) - offset
+    if bits == 8:
+        assert 0 < used <= 256 and offset == 54 + 4 * used
+        palette = [tuple(data[54 + 4 * i + 2 - c] for c in range(3)) for i in range(used)]
+        assert all(data[54 + 4 * i + 3] == 0 for i in range(used))
+        assert len(set(palette)) == used, "palette entries repeat"
+        rows = read_rle8(data, offset, width, height)
+        return width, height, [[palette[i] for i in row] for row in rows]
+    assert used == 0 and offset == 54
     stride = (width * 3 + 3) & ~3
-    assert image_size == stride * height == len(data) - offset
+    assert image_size == stride * height
     pixels = []
     for y in range(height):
         base = offset + (height - 1 - y) * stride
@@ -153,6 +237,64 @@ def read_bmp(data):
         pixels.append([(row[i + 2], row[i + 1], row[i]) for i in range(0, width * 3, 3)])
         assert data[base + width * 3:base + stride] == b"\0" * (stride - width * 3)
     return width, height, pixels
+
+
+def median_cut(counts, boxes_wanted):
+    """Splits the colours of counts{colour: pixels} into at most boxes_wanted
+    boxes and returns one colour per box, the pixel-weighted mean of its
+    colours. The box whose colours stray furthest from their mean (summed
+    over its pixels) is split next, at the weighted median of its widest
+    channel."""
+    def mean(box):
+        total = sum(counts[c] for c in box)
+        return tuple(sum(c[i] * counts[c] for c in box) / total for i in range(3))
+
+    def spread(box):
+        m = mean(box)
+        return sum(counts[c] * sum((c[i] - m[i]) * (c[i] - m[i]) for i in range(3)) for c in box)
+
+    boxes = [sorted(counts)]
+    while len(boxes) < boxes_wanted:
+        candidates = [b for b in boxes if len(b) > 1]
+        if not candidates:
+            break
+        box = max(candidates, key=spread)
+        boxes.remove(box)
+        ranges = [max(c[i] for c in box) - min(c[i] for c in box) for i in range(3)]
+        axis = ranges.index(max(ranges))
+        box = sorted(box, key=lambda c: (c[axis], c))
+        half = sum(counts[c] for c in box) / 2.0
+        acc, cut = 0, 1
+        for k, c in enumerate(box[:-1]):
+            acc += counts[c]
+            cut = k + 1
+            if acc >= half:
+                break
+        boxes += [box[:cut], box[cut:]]
+    return sorted(tuple(to_byte(v) for v in mean(b)) for b in boxes)
+
+
+def palettize(pixels, exact, size=256):
+    """At most `size` colours for a picture: the colours of `exact` are kept as
+    they are, every other colour goes to the nearest of the rest of the
+    palette, which median cut draws from those colours. Returns the palette
+    and the rows of indices."""
+    exact = sorted(set(exact))
+    counts = {}
+    for row in pixels:
+        for p in row:
+            if p not in exact:
+                counts[p] = counts.get(p, 0) + 1
+    fixed = set(exact)
+    shades = [c for c in median_cut(counts, size - len(exact)) if c not in fixed] if counts else []
+    palette = exact + sorted(set(shades))
+    assert len(palette) <= size
+    index = {c: i for i, c in enumerate(exact)}
+    candidates = list(enumerate(palette))
+    for colour in sorted(counts):
+        index[colour] = min(candidates, key=lambda e: (
+            sum((colour[i] - e[1][i]) * (colour[i] - e[1][i]) for i in range(3)), e[0]))[0]
+    return palette, [[index[p] for p in row] for row in pixels]
 
 
 def ico_bytes(size, pixels):
@@ -333,6 +475,23 @@ def draw_background():
             pixels[y][FRAME_LEFT] = frame
             pixels[y][FRAME_RIGHT] = frame
     return pixels
+
+
+def background_bytes():
+    """The background as an 8-bit bitmap. The plain gradient's colours and the
+    frame colour are palette entries of their own, so the gradients, the
+    frames and the band around the buttons keep their exact colours; only the
+    blends of the curves share the rest of the palette."""
+    surround = button_surround_color()
+    pixels = draw_background()
+    exact = {tuple(to_byte(c) for c in plain_background(x, y, surround))
+             for y in range(BG_H) for x in range(BG_W)}
+    exact.add(FRAME_COLOR)
+    palette, indices = palettize(pixels, exact)
+    data = bmp_rle8_bytes(BG_W, BG_H, palette, indices)
+    # The encoding gives back every index it was given.
+    assert read_rle8(data, 54 + 4 * len(palette), BG_W, BG_H) == indices
+    return data
 
 
 def check_background(data):
@@ -688,7 +847,7 @@ def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(here)
     os.makedirs(out_dir, exist_ok=True)
     outputs = (
-        ("background.bmp", lambda: bmp_bytes(BG_W, BG_H, draw_background()), check_background),
+        ("background.bmp", background_bytes, check_background),
         ("button_strip.bmp", lambda: bmp_bytes(5 * BUTTON_W, BUTTON_H, draw_strip()), check_strip),
         ("veltor.ico", lambda: ico_bytes(ICON_SIZE, draw_icon()), check_icon),
     )

@@ -202,7 +202,7 @@ TEST_F(MainDialogTest, StartsCentredWithTheFocusInTheSeedEdit) {
 }
 
 TEST(DialogTemplate, ControlsStandInTheLayoutsBaseUnits) {
-    // The layout is made for base units of 8 x 15; where Fixedsys cannot show
+    // The layout is made for base units of 8 x 16; where Fixedsys cannot show
     // Hangul the substitute face must give the same.
     TempDir dir;
     ASSERT_TRUE(CopyFileTo(PartialDllPath(), dir.File("Rockey2.dll")));
@@ -220,9 +220,9 @@ TEST(DialogTemplate, ControlsStandInTheLayoutsBaseUnits) {
             ::GetWindowRect(::GetDlgItem(dlg.m_hWnd, c.id), &r);
             ::MapWindowPoints(nullptr, dlg.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
             EXPECT_EQ(r.left, ::MulDiv(c.units.left, 8, 4)) << c.id;
-            EXPECT_EQ(r.top, ::MulDiv(c.units.top, 15, 8)) << c.id;
+            EXPECT_EQ(r.top, ::MulDiv(c.units.top, 16, 8)) << c.id;
             EXPECT_EQ(r.right - r.left, ::MulDiv(c.units.right, 8, 4)) << c.id;
-            EXPECT_EQ(r.bottom - r.top, ::MulDiv(c.units.bottom, 15, 8)) << c.id;
+            EXPECT_EQ(r.bottom - r.top, ::MulDiv(c.units.bottom, 16, 8)) << c.id;
         }
     });
 }

@@ -177,7 +177,7 @@ TEST(WindowSkin, PictureBehindLabelsAndRadiosEditsOnTheirBackgroundButtonsInThei
 
         // Text and radio circles cover part of each control; a box of its own
         // would cover all of it. Where an image button lies over a control
-        // (radio 1015 at these base units), the button is what shows.
+        // (none should, see WindowLayoutTest), the button is what shows.
         std::vector<RECT> buttons;
         for (CImageButton5* b : ImageButtons(dlg)) buttons.push_back(ClientRectOf(dlg, b->m_hWnd));
         for (CWnd* c : TransparentControls(dlg)) {
