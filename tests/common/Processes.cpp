@@ -25,9 +25,10 @@ private:
     HANDLE h = nullptr;
 };
 
-int Failed(const std::string& why, std::string* output) {
+// The reason goes to the test log, and with what the program wrote to `output`.
+int Failed(const std::string& why, std::string* output, const std::string& written = {}) {
     std::fprintf(stderr, "%s\n", why.c_str());
-    if (output) *output = why;
+    if (output) *output = written.empty() ? why : why + "; its output:\n" + written;
     return -1;
 }
 
@@ -70,22 +71,22 @@ int RunConsole(const std::string& commandLine, std::string* output, const std::s
     auto end = [&](const std::string& why) {
         ::TerminateProcess(process.get(), 1);
         ::WaitForSingleObject(process.get(), 5000);
-        return Failed(commandLine + why + "; its output:\n" + out, output);
+        return Failed(commandLine + why, output, out);
     };
     for (;;) {
+        if (::GetTickCount() - start > timeoutMs)
+            return end(" did not end within " + std::to_string(timeoutMs) + " ms");
         DWORD available = 0;
         if (!::PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr)) break;  // all written
-        if (available > 0) {
-            char buffer[4096];
-            DWORD n = 0;
-            if (!::ReadFile(readEnd.get(), buffer, available < sizeof buffer ? available : sizeof buffer, &n, nullptr))
-                break;
-            out.append(buffer, n);
+        if (available == 0) {
+            ::WaitForSingleObject(process.get(), 10);
             continue;
         }
-        if (::GetTickCount() - start > timeoutMs)
-            return end(" did not end within " + std::to_string(timeoutMs / 1000) + " s");
-        ::WaitForSingleObject(process.get(), 10);
+        char buffer[4096];
+        DWORD n = 0;
+        if (!::ReadFile(readEnd.get(), buffer, available < sizeof buffer ? available : sizeof buffer, &n, nullptr))
+            break;
+        out.append(buffer, n);
     }
     // The output is complete; the process ends at the latest a moment later.
     const DWORD elapsed = ::GetTickCount() - start;
