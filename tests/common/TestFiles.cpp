@@ -62,10 +62,3 @@ std::string ReadTextFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-std::string WinePath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}

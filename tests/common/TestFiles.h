@@ -33,6 +33,3 @@ private:
 bool CopyFileTo(const std::string& from, const std::string& to);
 void WriteTextFile(const std::string& path, const std::string& bytes);
 std::string ReadTextFile(const std::string& path);
-
-// A Unix path as Wine sees it (the root of the Unix file system is Z:).
-std::string WinePath(const std::string& unixPath);

@@ -65,10 +65,7 @@ protected:
     }
 
     int Tool(const std::string& args, std::string* output = nullptr) {
-        std::string command = "\"";
-        command.append(EmulatorToolPath()).append("\" --state \"").append(cwd.File("rk2emu.state"));
-        command.append("\" ").append(args);
-        return RunTool(command, cwd.Path(), output);
+        return RunConsole(EmulatorToolCommand(cwd.File("rk2emu.state"), args), output, cwd.Path());
     }
     std::string BlockOnDongle(int dongle, int block) {
         std::string out;

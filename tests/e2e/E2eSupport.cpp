@@ -1,44 +1,6 @@
 #include "E2eSupport.h"
 
-
-std::string ProgramPath() { return WinePath(VELTOR_EXE); }
-std::string EmulatorDllPath() { return WinePath(VELTOR_EMULATOR_DLL); }
-std::string EmulatorToolPath() { return WinePath(VELTOR_EMULATOR_TOOL); }
-std::string PartialDllPath() { return WinePath(VELTOR_PARTIAL_DLL); }
-
-int RunTool(const std::string& commandLine, const std::string& workingDir, std::string* output) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    ::CreatePipe(&readEnd, &writeEnd, &sa, 0);
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::string cmd = commandLine;
-    BOOL ok = ::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                               workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi);
-    ::CloseHandle(writeEnd);
-    std::string out;
-    if (ok) {
-        char buffer[4096];
-        DWORD n;
-        while (::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) out.append(buffer, n);
-        ::WaitForSingleObject(pi.hProcess, 30000);
-    }
-    ::CloseHandle(readEnd);
-    DWORD code = static_cast<DWORD>(-1);
-    if (ok) {
-        ::GetExitCodeProcess(pi.hProcess, &code);
-        ::CloseHandle(pi.hProcess);
-        ::CloseHandle(pi.hThread);
-    }
-    if (output) *output = out;
-    return static_cast<int>(code);
-}
+std::string ProgramPath() { return DosPath(VELTOR_EXE); }
 
 Program::Program(const std::string& workingDir, const std::string& exe) {
     STARTUPINFOA si{};

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "BuildOutputs.h"
+#include "Processes.h"
 #include "TestFiles.h"
 
+// The program under test.
 std::string ProgramPath();
-std::string EmulatorDllPath();
-std::string EmulatorToolPath();
-std::string PartialDllPath();
-
-
-// Runs a console program to its end; returns its exit code and output.
-int RunTool(const std::string& commandLine, const std::string& workingDir, std::string* output = nullptr);
 
 class Program {
 public:

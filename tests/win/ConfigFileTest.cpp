@@ -8,10 +8,9 @@
 
 #include "FileDialogDriver.h"
 #include "IniConfigFile.h"
-#include "TestSupport.h"
+#include "VeltorDialogFixture.h"
 #include "editor/ConfigFile.h"
 #include "editor/EditorMessages.h"
-#include "ui/VeltorDlg.h"
 
 namespace {
 
@@ -51,22 +50,10 @@ std::string ValueLine(const ConfigRecord& record) { return "Value=" + EncodeValu
 
 bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-class ConfigFileCommands : public ::testing::Test {
+// The main dialog with the emulator as its library, and the platform's file
+// dialogs answered by the driver.
+class ConfigFileCommands : public VeltorDialogTest {
 protected:
-    ConfigFileCommands() {
-        // Start-up binds the vendor library from the working directory.
-        CopyFileTo(EmulatorDllPath(), work.File("Rockey2.dll"));
-    }
-
-    // Runs the main dialog with `script` inside its loop; message boxes from
-    // start-up are not the script's.
-    void Run(const std::function<void()>& script) {
-        RunDialogScript(dlg, [&] {
-            catcher.boxes.clear();
-            script();
-        });
-    }
-
     void Command(UINT id) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
     // Puts texts into the editor and its edits, with block `block` and mode `mode`
@@ -111,11 +98,7 @@ protected:
         EXPECT_EQ(a.blockChecked, b.blockChecked);
     }
 
-    TempDir work;
-    WorkingDirectory workingDirectory{work.Path()};
-    MessageBoxCatcher catcher;
-    FileDialogDriver files;  // after the catcher: it hides its dialogs from it
-    CVeltorDlg dlg;
+    FileDialogDriver files;  // after the scene's catcher: it hides its dialogs from it
 };
 
 }  // namespace
@@ -123,23 +106,23 @@ protected:
 TEST_F(ConfigFileCommands, SaveWritesWhatThePlatformWritesForTheRecord) {
     const EditorState texts = SampleTexts();
     const ConfigRecord expected = RecordOf(texts);
-    WriteWithPlatform(work.File("platform.RK2"), expected);
+    WriteWithPlatform(dir.File("platform.RK2"), expected);
 
     HWND window = nullptr;
     Run([&] {
         window = dlg.m_hWnd;
         Edit(texts, 2, 1);
         // A new file, named without its extension: the dialog adds "RK2".
-        files.Choose(work.File("saved"));
+        files.Choose(dir.File("saved"));
         Command(IDM_SAVE_CONFIG);
         EXPECT_TRUE(SameRecord(dlg.editor.record, expected));
         EXPECT_EQ(dlg.editor.seedText, texts.seedText);
     });
 
-    const std::string saved = ReadTextFile(work.File("saved.RK2"));
-    EXPECT_EQ(saved, ReadTextFile(work.File("platform.RK2")));
+    const std::string saved = ReadTextFile(dir.File("saved.RK2"));
+    EXPECT_EQ(saved, ReadTextFile(dir.File("platform.RK2")));
     EXPECT_EQ(saved, WriteNewConfigFile(expected));
-    EXPECT_TRUE(catcher.boxes.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
 
     ASSERT_EQ(files.seen.size(), 1u);
     EXPECT_EQ(files.seen[0].owner, window);
@@ -155,14 +138,14 @@ TEST_F(ConfigFileCommands, SaveWritesWhatThePlatformWritesForTheRecord) {
 TEST_F(ConfigFileCommands, OpenTakesTheFilesTextsAndKeepsModeAndBlock) {
     const EditorState texts = SampleTexts();
     const ConfigRecord record = RecordOf(texts);
-    WriteWithPlatform(work.File("platform.RK2"), record);
-    WriteTextFile(work.File("portable.RK2"), "[Other]\r\nkey=1\r\n\r\n" + WriteNewConfigFile(record));
+    WriteWithPlatform(dir.File("platform.RK2"), record);
+    WriteTextFile(dir.File("portable.RK2"), "[Other]\r\nkey=1\r\n\r\n" + WriteNewConfigFile(record));
 
     Run([&] {
         for (const char* name : {"platform.RK2", "portable.RK2"}) {
             SCOPED_TRACE(name);
             Edit(OtherTexts(), 2, 1);
-            files.Choose(work.File(name));
+            files.Choose(dir.File(name));
             Command(IDM_OPEN_CONFIG);
 
             EXPECT_TRUE(SameRecord(dlg.editor.record, record));
@@ -182,7 +165,7 @@ TEST_F(ConfigFileCommands, OpenTakesTheFilesTextsAndKeepsModeAndBlock) {
                       "SEED Code (" + std::to_string(texts.seedText.size()) + "/64bytes)");
         }
     });
-    EXPECT_TRUE(catcher.boxes.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
     ASSERT_EQ(files.seen.size(), 2u);
     EXPECT_EQ(files.seen[0].fileName, "*.RK2");
     EXPECT_EQ(files.seen[0].fileTypes, (std::vector<std::string>{"Rockey2 Files (*.RK2)", "All Files (*.*)"}));
@@ -191,16 +174,16 @@ TEST_F(ConfigFileCommands, OpenTakesTheFilesTextsAndKeepsModeAndBlock) {
 
 TEST_F(ConfigFileCommands, LoadThenSaveUnderAnotherNameWritesTheSameValue) {
     const ConfigRecord record = RecordOf(SampleTexts());
-    WriteTextFile(work.File("first.RK2"), "[Other]\r\nkey=1\r\n" + WriteNewConfigFile(record));
+    WriteTextFile(dir.File("first.RK2"), "[Other]\r\nkey=1\r\n" + WriteNewConfigFile(record));
 
     Run([&] {
-        files.Choose(work.File("first.RK2"));
+        files.Choose(dir.File("first.RK2"));
         Command(IDM_OPEN_CONFIG);
-        files.Choose(work.File("second.RK2"));
+        files.Choose(dir.File("second.RK2"));
         Command(IDM_SAVE_CONFIG);
     });
-    EXPECT_EQ(ReadTextFile(work.File("second.RK2")), WriteNewConfigFile(record));
-    EXPECT_TRUE(catcher.boxes.empty());
+    EXPECT_EQ(ReadTextFile(dir.File("second.RK2")), WriteNewConfigFile(record));
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // Saving into an existing file replaces the value in place and keeps every other
@@ -208,30 +191,30 @@ TEST_F(ConfigFileCommands, LoadThenSaveUnderAnotherNameWritesTheSameValue) {
 TEST_F(ConfigFileCommands, SaveKeepsTheRestOfAnExistingFile) {
     const std::string existing =
         "[Other]\r\nname=값\r\n[ROCKEY2]\r\nComment=keep me\r\nValue=00\r\nAfter=1\r\n[Last]\r\nx=y\r\n";
-    WriteTextFile(work.File("existing.RK2"), existing);
-    WriteTextFile(work.File("platform.RK2"), existing);
+    WriteTextFile(dir.File("existing.RK2"), existing);
+    WriteTextFile(dir.File("platform.RK2"), existing);
     const EditorState texts = SampleTexts();
-    WriteWithPlatform(work.File("platform.RK2"), RecordOf(texts));
+    WriteWithPlatform(dir.File("platform.RK2"), RecordOf(texts));
 
     Run([&] {
         Edit(texts);
-        files.Choose(work.File("existing.RK2"));
+        files.Choose(dir.File("existing.RK2"));
         Command(IDM_SAVE_CONFIG);
     });
-    const std::string saved = ReadTextFile(work.File("existing.RK2"));
-    EXPECT_EQ(saved, ReadTextFile(work.File("platform.RK2")));
+    const std::string saved = ReadTextFile(dir.File("existing.RK2"));
+    EXPECT_EQ(saved, ReadTextFile(dir.File("platform.RK2")));
     EXPECT_EQ(saved, WriteConfigFile(existing, RecordOf(texts)));
     EXPECT_NE(saved.find("[Other]\r\nname=값\r\n[ROCKEY2]\r\nComment=keep me\r\n" + ValueLine(RecordOf(texts)) +
                          "\r\nAfter=1\r\n[Last]\r\nx=y\r\n"),
               std::string::npos);
-    EXPECT_TRUE(catcher.boxes.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // A file that holds no whole record is refused with a message, and the editor
 // keeps what the user had: its texts, the record of the last file, the controls.
 TEST_F(ConfigFileCommands, FileWithoutAWholeRecordIsRefusedAndChangesNothing) {
     const ConfigRecord loaded = RecordOf(SampleTexts());
-    WriteWithPlatform(work.File("good.RK2"), loaded);
+    WriteWithPlatform(dir.File("good.RK2"), loaded);
 
     const std::string good = EncodeValue(RecordOf(OtherTexts()));
     std::string nonHex = good;
@@ -261,10 +244,10 @@ TEST_F(ConfigFileCommands, FileWithoutAWholeRecordIsRefusedAndChangesNothing) {
         // The platform's string reader strips the quotes, its struct reader does not.
         {"quoted.RK2", "[ROCKEY2]\r\nValue=\"" + good + "\"\r\n"},
     };
-    for (const Case& c : cases) WriteTextFile(work.File(c.name), c.text);
+    for (const Case& c : cases) WriteTextFile(dir.File(c.name), c.text);
 
     Run([&] {
-        files.Choose(work.File("good.RK2"));
+        files.Choose(dir.File("good.RK2"));
         Command(IDM_OPEN_CONFIG);
         ASSERT_TRUE(SameRecord(dlg.editor.record, loaded));
         Edit(OtherTexts(), 3, 1);
@@ -272,54 +255,54 @@ TEST_F(ConfigFileCommands, FileWithoutAWholeRecordIsRefusedAndChangesNothing) {
 
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            catcher.boxes.clear();
-            files.Choose(work.File(c.name));
+            boxes.boxes.clear();
+            files.Choose(dir.File(c.name));
             Command(IDM_OPEN_CONFIG);
-            EXPECT_EQ(catcher.Texts(), std::vector<std::string>{kConfigInvalidMessage});
-            if (catcher.boxes.size() == 1) {
-                EXPECT_EQ(catcher.boxes[0].buttons, std::vector<int>{IDOK});
-                EXPECT_EQ(catcher.boxes[0].icon, "exclamation");
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kConfigInvalidMessage});
+            if (boxes.boxes.size() == 1) {
+                EXPECT_EQ(boxes.boxes[0].buttons, std::vector<int>{IDOK});
+                EXPECT_EQ(boxes.boxes[0].icon, "exclamation");
             }
             ExpectSame(Take(), before);
         }
 
         // A file that another handle holds without sharing cannot be read either.
         SCOPED_TRACE("held");
-        catcher.boxes.clear();
-        HANDLE held = ::CreateFileA(work.File("good.RK2").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        boxes.boxes.clear();
+        HANDLE held = ::CreateFileA(dir.File("good.RK2").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        files.Choose(work.File("good.RK2"));
+        files.Choose(dir.File("good.RK2"));
         Command(IDM_OPEN_CONFIG);
         ::CloseHandle(held);
-        EXPECT_EQ(catcher.Texts(), std::vector<std::string>{kConfigInvalidMessage});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kConfigInvalidMessage});
         ExpectSame(Take(), before);
     });
 }
 
 TEST_F(ConfigFileCommands, FileThatCannotBeWrittenShowsAMessageAndChangesNothing) {
     const std::string existing = WriteNewConfigFile(RecordOf(OtherTexts()));
-    WriteTextFile(work.File("held.RK2"), existing);
+    WriteTextFile(dir.File("held.RK2"), existing);
 
     Run([&] {
         Edit(SampleTexts(), 1, 0);
         const Snapshot before = Take();
-        HANDLE held = ::CreateFileA(work.File("held.RK2").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE held = ::CreateFileA(dir.File("held.RK2").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        files.Choose(work.File("held.RK2"));
+        files.Choose(dir.File("held.RK2"));
         Command(IDM_SAVE_CONFIG);
         ::CloseHandle(held);
 
-        EXPECT_EQ(catcher.Texts(), std::vector<std::string>{kConfigWriteFailedMessage});
-        ASSERT_EQ(catcher.boxes.size(), 1u);
-        EXPECT_EQ(catcher.boxes[0].buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kConfigWriteFailedMessage});
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].buttons, std::vector<int>{IDOK});
         // The record still holds the last record read or written: none here.
         ExpectSame(Take(), before);
     });
-    EXPECT_EQ(ReadTextFile(work.File("held.RK2")), existing);
+    EXPECT_EQ(ReadTextFile(dir.File("held.RK2")), existing);
 }
 
 TEST_F(ConfigFileCommands, CancelledDialogsChangeNothing) {
-    WriteWithPlatform(work.File("good.RK2"), RecordOf(SampleTexts()));
+    WriteWithPlatform(dir.File("good.RK2"), RecordOf(SampleTexts()));
     Run([&] {
         Edit(OtherTexts(), 4, 1);
         const Snapshot before = Take();
@@ -330,8 +313,8 @@ TEST_F(ConfigFileCommands, CancelledDialogsChangeNothing) {
         ExpectSame(Take(), before);
     });
     EXPECT_EQ(files.seen.size(), 2u);
-    EXPECT_TRUE(catcher.boxes.empty());
-    EXPECT_FALSE(FileExists(work.File("Veltor.RK2")));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(FileExists(dir.File("Veltor.RK2")));
 }
 
 // The whole way with keyboard input in the dialogs: save, edit, open the saved
@@ -340,19 +323,19 @@ TEST_F(ConfigFileCommands, SaveThenOpenWithTypedFileNames) {
     const EditorState texts = SampleTexts();
     Run([&] {
         Edit(texts, 0, 0);
-        files.Choose(work.File("typed.RK2"), FileDialogDriver::Input::Keys);
+        files.Choose(dir.File("typed.RK2"), FileDialogDriver::Input::Keys);
         Command(IDM_SAVE_CONFIG);
 
         Edit(OtherTexts(), 0, 0);
-        files.Choose(work.File("typed.RK2"), FileDialogDriver::Input::Keys);
+        files.Choose(dir.File("typed.RK2"), FileDialogDriver::Input::Keys);
         Command(IDM_OPEN_CONFIG);
 
         EXPECT_EQ(dlg.editor.seedText, texts.seedText);
         EXPECT_EQ(dlg.editor.blockTexts, texts.blockTexts);
         EXPECT_EQ(WindowTextA(dlg.dataEdit.m_hWnd), "A");
     });
-    EXPECT_EQ(ReadTextFile(work.File("typed.RK2")), WriteNewConfigFile(RecordOf(texts)));
-    EXPECT_TRUE(catcher.boxes.empty());
+    EXPECT_EQ(ReadTextFile(dir.File("typed.RK2")), WriteNewConfigFile(RecordOf(texts)));
+    EXPECT_TRUE(boxes.boxes.empty());
     ASSERT_EQ(files.seen.size(), 2u);
     EXPECT_FALSE(files.seen[0].leftOpen);
     EXPECT_FALSE(files.seen[1].leftOpen);

@@ -5,54 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "VeltorDialogFixture.h"
 #include "dongle/DongleMessages.h"
-#include "ui/VeltorDlg.h"
 
 namespace {
-
-std::string EmulatorToolPath() {
-    // The tool is built beside the library: emulator/bin next to emulator/dll.
-    std::string path = EmulatorDllPath();
-    return path.substr(0, path.rfind("\\dll\\")) + "\\bin\\rk2emu.exe";
-}
-
-// Runs a console program to its end; its exit code, and its output in `output`.
-int RunConsole(const std::string& commandLine, std::string* output) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    PROCESS_INFORMATION pi{};
-    std::string cmd = commandLine;
-    BOOL started = ::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                    &si, &pi);
-    ::CloseHandle(writeEnd);
-    std::string out;
-    char buffer[4096];
-    DWORD n = 0;
-    while (started && ::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) out.append(buffer, n);
-    ::CloseHandle(readEnd);
-    DWORD code = static_cast<DWORD>(-1);
-    if (started) {
-        ::WaitForSingleObject(pi.hProcess, 30000);
-        ::GetExitCodeProcess(pi.hProcess, &code);
-        ::CloseHandle(pi.hProcess);
-        ::CloseHandle(pi.hThread);
-    }
-    if (output) *output = out;
-    return static_cast<int>(code);
-}
 
 // What the dialog asked of the library: a layer over the dialog's library that
 // records each call and forwards it. Handles that Open gave out and Close has
@@ -106,23 +66,20 @@ private:
 
 // The dialog in a working directory that holds the emulator as Rockey2.dll and
 // its state file beside it, with one fresh dongle attached.
-class DongleOperationsTest : public ::testing::Test {
+class DongleOperationsTest : public VeltorDialogTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CopyFileTo(EmulatorDllPath(), dir.File("Rockey2.dll")));
+        VeltorDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         // The library keeps its state beside itself unless the variable names
         // another file; make sure none is inherited.
         ::SetEnvironmentVariableA("RK2EMU_STATE", nullptr);
-        cwd = std::make_unique<WorkingDirectory>(dir.Path());
         ASSERT_EQ(Tool("init"), 0);
     }
 
     // rk2emu on this test's state file; its output in `output`.
     int Tool(const std::string& args, std::string* output = nullptr) {
-        std::string command = "\"";
-        command.append(EmulatorToolPath()).append("\" --state \"").append(dir.File("rk2emu.state"));
-        command.append("\" ").append(args);
-        return RunConsole(command, output);
+        return RunConsole(EmulatorToolCommand(dir.File("rk2emu.state"), args), output);
     }
     std::string ToolOutput(const std::string& args) {
         std::string out;
@@ -146,10 +103,12 @@ protected:
         ::SendMessageA(::GetDlgItem(dlg.m_hWnd, IDC_BLOCK_RADIO_0 + block), BM_CLICK, 0, 0);
         PumpMessages();
     }
+};
 
-    TempDir dir;
-    std::unique_ptr<WorkingDirectory> cwd;
-    MessageBoxCatcher boxes;
+// The dialog with a library that lacks RY2_Read and RY2_Write.
+class DongleOperationsPartialLibrary : public VeltorDialogTest {
+protected:
+    DongleOperationsPartialLibrary() : VeltorDialogTest(LibraryFile::Partial) {}
 };
 
 std::string NewUidMessage(int32_t uid) { return FormatText(kNewUidFormat, uid); }
@@ -164,54 +123,50 @@ TEST_F(DongleOperationsTest, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) {
     const std::string first = "첫째 블록\r\nsecond line";
     const std::string third = std::string(512, 'x');
 
-    {
-        CVeltorDlg dlg;
-        RunDialogScript(dlg, [&] {
-            LibraryCallLog log(dlg);
-            dlg.seedEdit.SetWindowText(seed.c_str());
-            EXPECT_EQ(Click(dlg, IDC_GENERATE_UID_BUTTON), std::vector<std::string>{NewUidMessage(uid)});
-            EXPECT_EQ(dlg.userIdEdit.GetWindowText(), std::to_string(uid));
-            EXPECT_EQ(log.calls, (std::vector<std::string>{"Find", "Open", "GenUID", "Close"}));
+    RunDialogScript(dlg, [&] {
+        LibraryCallLog log(dlg);
+        dlg.seedEdit.SetWindowText(seed.c_str());
+        EXPECT_EQ(Click(dlg, IDC_GENERATE_UID_BUTTON), std::vector<std::string>{NewUidMessage(uid)});
+        EXPECT_EQ(dlg.userIdEdit.GetWindowText(), std::to_string(uid));
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"Find", "Open", "GenUID", "Close"}));
 
-            // The new UID waits for the dongle to be plugged in again.
-            EXPECT_EQ(Click(dlg, IDC_CHECK_USER_ID_BUTTON), std::vector<std::string>{AbsentMessage(uid)});
-            ASSERT_EQ(Tool("replug 1"), 0);
-            EXPECT_EQ(Click(dlg, IDC_CHECK_USER_ID_BUTTON), std::vector<std::string>{PresentMessage(uid)});
+        // The new UID waits for the dongle to be plugged in again.
+        EXPECT_EQ(Click(dlg, IDC_CHECK_USER_ID_BUTTON), std::vector<std::string>{AbsentMessage(uid)});
+        ASSERT_EQ(Tool("replug 1"), 0);
+        EXPECT_EQ(Click(dlg, IDC_CHECK_USER_ID_BUTTON), std::vector<std::string>{PresentMessage(uid)});
 
-            SelectBlock(dlg, 1);
-            dlg.dataEdit.SetWindowText(first.c_str());
-            EXPECT_EQ(Click(dlg, IDC_WRITE_BUTTON), std::vector<std::string>{kWriteOkMessage});
-            SelectBlock(dlg, 3);
-            dlg.dataEdit.SetWindowText(third.c_str());
-            EXPECT_EQ(Click(dlg, IDC_WRITE_BUTTON), std::vector<std::string>{kWriteOkMessage});
+        SelectBlock(dlg, 1);
+        dlg.dataEdit.SetWindowText(first.c_str());
+        EXPECT_EQ(Click(dlg, IDC_WRITE_BUTTON), std::vector<std::string>{kWriteOkMessage});
+        SelectBlock(dlg, 3);
+        dlg.dataEdit.SetWindowText(third.c_str());
+        EXPECT_EQ(Click(dlg, IDC_WRITE_BUTTON), std::vector<std::string>{kWriteOkMessage});
 
-            EXPECT_TRUE(log.open.empty());
-            EXPECT_EQ(log.unknownCloses, 0);
-        });
-    }
+        EXPECT_TRUE(log.open.empty());
+        EXPECT_EQ(log.unknownCloses, 0);
+    });
     EXPECT_EQ(ToolOutput("read-block 1 1"), first);
     EXPECT_EQ(ToolOutput("read-block 1 3"), third);
 
     // A new window knows nothing of the texts: they come back from the dongle.
-    CVeltorDlg dlg;
-    RunDialogScript(dlg, [&] {
-        dlg.userIdEdit.SetWindowText(std::to_string(uid).c_str());
-        SelectBlock(dlg, 3);
-        EXPECT_EQ(Click(dlg, IDC_READ_BUTTON), std::vector<std::string>{});
-        EXPECT_EQ(dlg.dataEdit.GetWindowText(), third);
-        SelectBlock(dlg, 1);
-        EXPECT_EQ(Click(dlg, IDC_READ_BUTTON), std::vector<std::string>{});
-        EXPECT_EQ(dlg.dataEdit.GetWindowText(), first);
+    CVeltorDlg reopened;
+    RunDialogScript(reopened, [&] {
+        reopened.userIdEdit.SetWindowText(std::to_string(uid).c_str());
+        SelectBlock(reopened, 3);
+        EXPECT_EQ(Click(reopened, IDC_READ_BUTTON), std::vector<std::string>{});
+        EXPECT_EQ(reopened.dataEdit.GetWindowText(), third);
+        SelectBlock(reopened, 1);
+        EXPECT_EQ(Click(reopened, IDC_READ_BUTTON), std::vector<std::string>{});
+        EXPECT_EQ(reopened.dataEdit.GetWindowText(), first);
         // Each block keeps what was read into it.
-        SelectBlock(dlg, 3);
-        EXPECT_EQ(dlg.dataEdit.GetWindowText(), third);
+        SelectBlock(reopened, 3);
+        EXPECT_EQ(reopened.dataEdit.GetWindowText(), third);
     });
 }
 
 TEST_F(DongleOperationsTest, ReturnInTheSeedAndUserIdEditsStartsTheirActionOncePerPress) {
     ASSERT_EQ(Tool("set-uid 1 4242"), 0);
     const int32_t uid = std::stoi(ToolOutput("uid seed"));
-    CVeltorDlg dlg;
     RunDialogScript(dlg, [&] {
         struct Case {
             CEdit* edit;
@@ -258,7 +213,6 @@ TEST_F(DongleOperationsTest, InjectedFailureShowsItsMessageAndLeavesNoDongleOpen
         {"RY2_Read 0xee0000a5", IDC_READ_BUTTON, "ERROR: ee0000a5", {"Find", "Open", "Read", "Close"}},
         {"RY2_Write 0xee0000a6", IDC_WRITE_BUTTON, "ERROR: ee0000a6", {"Find", "Open", "Write", "Close"}},
     };
-    CVeltorDlg dlg;
     RunDialogScript(dlg, [&] {
         dlg.seedEdit.SetWindowText("seed");
         for (const Case& c : cases) {
@@ -278,12 +232,7 @@ TEST_F(DongleOperationsTest, InjectedFailureShowsItsMessageAndLeavesNoDongleOpen
     });
 }
 
-TEST(DongleOperationsPartialLibrary, ReadAndWriteWithoutTheirEntryPointsCallNothing) {
-    TempDir dir;
-    ASSERT_TRUE(CopyFileTo(PartialDllPath(), dir.File("Rockey2.dll")));
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
+TEST_F(DongleOperationsPartialLibrary, ReadAndWriteWithoutTheirEntryPointsCallNothing) {
     RunDialogScript(dlg, [&] {
         boxes.boxes.clear();
         LibraryCallLog log(dlg);

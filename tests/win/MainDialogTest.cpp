@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "VeltorDialogFixture.h"
 #include "dongle/DongleMessages.h"
-#include "ui/VeltorDlg.h"
 
 namespace {
 
@@ -33,20 +32,15 @@ private:
     HHOOK hook;
 };
 
-// The main dialog in a working directory of its own, with a chosen library.
-class MainDialogTest : public ::testing::Test {
+// The main dialog with a library that lacks RY2_Read and RY2_Write.
+class MainDialogTest : public VeltorDialogTest {
 protected:
-    void UseLibrary(const std::string& path) { ASSERT_TRUE(CopyFileTo(path, dir.File("Rockey2.dll"))); }
-    TempDir dir;
+    MainDialogTest() : VeltorDialogTest(LibraryFile::Partial) {}
 };
 
 }  // namespace
 
 TEST_F(MainDialogTest, SystemMenuAboutEntryAndItsMask) {
-    UseLibrary(PartialDllPath());
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
     RunDialogScript(dlg, [&] {
         HMENU menu = ::GetSystemMenu(dlg.m_hWnd, FALSE);
         ASSERT_NE(menu, nullptr);
@@ -69,10 +63,6 @@ TEST_F(MainDialogTest, SystemMenuAboutEntryAndItsMask) {
 }
 
 TEST_F(MainDialogTest, ReturnOnARadioIsTheIgnoredOkCommand) {
-    UseLibrary(PartialDllPath());
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
     RunDialogScript(dlg, [&] {
         size_t before = boxes.boxes.size();
         CommandSpy spy(dlg.m_hWnd);
@@ -85,10 +75,6 @@ TEST_F(MainDialogTest, ReturnOnARadioIsTheIgnoredOkCommand) {
 }
 
 TEST_F(MainDialogTest, ReturnInTheDataEditInsertsALineBreak) {
-    UseLibrary(PartialDllPath());
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
     RunDialogScript(dlg, [&] {
         CommandSpy spy(dlg.m_hWnd);
         dlg.dataEdit.SetFocus();
@@ -101,10 +87,6 @@ TEST_F(MainDialogTest, ReturnInTheDataEditInsertsALineBreak) {
 }
 
 TEST_F(MainDialogTest, EscAsksExitAndOnlyYesCloses) {
-    UseLibrary(PartialDllPath());
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
     bool stillOpenAfterNo = false;
     INT_PTR result = RunDialogScript(dlg, [&] {
         boxes.boxes.clear();
@@ -127,10 +109,6 @@ TEST_F(MainDialogTest, EscAsksExitAndOnlyYesCloses) {
 }
 
 TEST_F(MainDialogTest, LibraryLackingReadAndWriteIsReportedNameByName) {
-    UseLibrary(PartialDllPath());
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
     bool opened = false;
     HMODULE bound = nullptr;
     DongleApi entries;
@@ -157,10 +135,7 @@ TEST_F(MainDialogTest, LibraryLackingReadAndWriteIsReportedNameByName) {
 }
 
 TEST_F(MainDialogTest, FileThatIsNoLibraryGivesTheOneMessage) {
-    WriteTextFile(dir.File("Rockey2.dll"), "this is not a library");
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
+    ASSERT_TRUE(UseLibrary(LibraryFile::NotALibrary));
     bool opened = false;
     RunDialogScript(dlg, [&] { opened = dlg.IsWindowVisible(); });
     EXPECT_TRUE(opened);
@@ -171,15 +146,9 @@ TEST_F(MainDialogTest, FileThatIsNoLibraryGivesTheOneMessage) {
 }
 
 TEST_F(MainDialogTest, ReleaseLeavesAnotherHoldersLoadAlone) {
-    UseLibrary(PartialDllPath());
-    WorkingDirectory cwd(dir.Path());
     HMODULE mine = ::LoadLibraryA(dir.File("Rockey2.dll").c_str());
     ASSERT_NE(mine, nullptr);
-    MessageBoxCatcher boxes;
-    {
-        CVeltorDlg dlg;
-        RunDialogScript(dlg, [] {});
-    }
+    RunDialogScript(dlg, [] {});
     // The dialog released its own reference only.
     EXPECT_EQ(::GetModuleHandleA("Rockey2.dll"), mine);
     ::FreeLibrary(mine);
@@ -187,10 +156,6 @@ TEST_F(MainDialogTest, ReleaseLeavesAnotherHoldersLoadAlone) {
 }
 
 TEST_F(MainDialogTest, StartsCentredWithTheFocusInTheSeedEdit) {
-    UseLibrary(PartialDllPath());
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
     RunDialogScript(dlg, [&] {
         EXPECT_EQ(::GetFocus(), dlg.seedEdit.m_hWnd);
         RECT r, work;
@@ -204,11 +169,9 @@ TEST_F(MainDialogTest, StartsCentredWithTheFocusInTheSeedEdit) {
 TEST(DialogTemplate, ControlsStandInTheLayoutsBaseUnits) {
     // The layout is made for base units of 8 x 16; where Fixedsys cannot show
     // Hangul the substitute face must give the same.
-    TempDir dir;
-    ASSERT_TRUE(CopyFileTo(PartialDllPath(), dir.File("Rockey2.dll")));
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
+    VeltorDialogScene scene(LibraryFile::Partial);
+    ASSERT_TRUE(scene.libraryInPlace);
+    CVeltorDlg& dlg = scene.dlg;
     RunDialogScript(dlg, [&] {
         struct Case {
             int id;

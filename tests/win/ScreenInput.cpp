@@ -1,7 +1,5 @@
 #include "ScreenInput.h"
 
-#include "framework/Dialog.h"
-
 namespace {
 
 void SendMouse(DWORD flags, LONG dx = 0, LONG dy = 0) {
@@ -48,25 +46,6 @@ Pixels Grab(HDC source, int x, int y, int width, int height) {
 }
 
 }  // namespace
-
-void PumpFor(int ms) {
-    const DWORD start = ::GetTickCount();
-    while (static_cast<int>(::GetTickCount() - start) < ms) {
-        MSG msg;
-        if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            continue;
-        }
-        if (msg.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        if (!AfxWalkPreTranslateTree(CDialog::ActiveModalWindow(), &msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
 
 bool MoveCursorTo(POINT screen) {
     const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);

@@ -9,16 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-// Processes messages as the modal loop does for a fixed time. While the cursor
-// rests on a button the platform's hover tracking can post a timer message
-// every few milliseconds, so waiting for a quiet queue would never end.
-void PumpFor(int ms);
-// Processes messages until `done` holds or `ms` have passed; whether it holds.
-template <class Done>
-bool PumpUntil(Done done, int ms = 2000) {
-    for (int waited = 0; !done() && waited < ms; waited += 20) PumpFor(20);
-    return done();
-}
+#include "TestSupport.h"
 
 // Moves the cursor to a screen point and processes the resulting messages as
 // the modal loop does. The platform may put the pointer back just after a

@@ -94,15 +94,11 @@ LRESULT CALLBACK MessageBoxCatcher::Hook(int code, WPARAM wp, LPARAM lp) {
     return ::CallNextHookEx(nullptr, code, wp, lp);
 }
 
-void PumpMessages(int quietMs) {
-    // Timer messages do not count as activity: a themed button under the resting
-    // cursor posts them for as long as it is hovered. The whole pump is bounded.
-    const DWORD start = ::GetTickCount();
-    DWORD quietSince = start;
+void Pump(const std::function<bool(const MSG* dispatched)>& done) {
     for (;;) {
-        if (static_cast<int>(::GetTickCount() - start) > quietMs + 3000) return;
         MSG msg;
-        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        const bool got = ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+        if (got) {
             if (msg.message == WM_QUIT) {
                 ::PostQuitMessage(static_cast<int>(msg.wParam));
                 return;
@@ -111,12 +107,28 @@ void PumpMessages(int quietMs) {
                 ::TranslateMessage(&msg);
                 ::DispatchMessageW(&msg);
             }
-            if (msg.message != WM_TIMER) quietSince = ::GetTickCount();
-        } else {
-            if (static_cast<int>(::GetTickCount() - quietSince) >= quietMs) return;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
+        if (done(got ? &msg : nullptr)) return;
+        if (!got) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
+}
+
+void PumpMessages(int quietMs) {
+    // Timer messages do not count as activity: a themed button under the resting
+    // cursor posts them for as long as it is hovered.
+    const DWORD start = ::GetTickCount();
+    DWORD quietSince = start;
+    Pump([&](const MSG* dispatched) {
+        const DWORD now = ::GetTickCount();
+        if (dispatched && dispatched->message != WM_TIMER) quietSince = now;
+        if (static_cast<int>(now - start) > quietMs + 3000) return true;
+        return !dispatched && static_cast<int>(now - quietSince) >= quietMs;
+    });
+}
+
+void PumpFor(int ms) {
+    const DWORD start = ::GetTickCount();
+    Pump([&](const MSG*) { return static_cast<int>(::GetTickCount() - start) >= ms; });
 }
 
 namespace {
@@ -140,9 +152,6 @@ INT_PTR RunDialogScript(CDialog& dlg, const std::function<void()>& script) {
     currentRun = previous;
     return result;
 }
-
-std::string EmulatorDllPath() { return WinePath(VELTOR_EMULATOR_DLL); }
-std::string PartialDllPath() { return WinePath(VELTOR_PARTIAL_DLL); }
 
 void PressKey(WORD vk, bool shift) {
     std::vector<INPUT> in;

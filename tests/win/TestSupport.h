@@ -1,7 +1,7 @@
 #pragma once
 // Support for Windows tests: message boxes caught as they open (caption, text,
 // buttons, icon) and answered; a dialog run modally with a test script inside
-// its own modal loop; pumping messages the way the modal loop does.
+// its own modal loop; the one message pump that does what the modal loop does.
 
 #include <windows.h>
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "BuildOutputs.h"
+#include "Processes.h"
 #include "TestFiles.h"
 
 class CDialog;
@@ -45,21 +47,31 @@ private:
     HHOOK hook = nullptr;
 };
 
-// Processes queued messages as the framework's modal loop does (pre-dispatch
-// tree, then dispatch) until nothing but timer messages has come for `quietMs`,
-// and for a few seconds at the most.
+// The tests' message pump: processes queued messages as the framework's modal
+// loop does (pre-dispatch tree, then dispatch) until `done` holds. `done` is
+// asked after each message with that message, and with null whenever the
+// queue is empty (before waiting a few milliseconds for more). A WM_QUIT ends
+// the pump and is posted again for the loop it belongs to.
+void Pump(const std::function<bool(const MSG* dispatched)>& done);
+
+// Pumps until nothing but timer messages has come for `quietMs`, and for a few
+// seconds at the most.
 void PumpMessages(int quietMs = 30);
+// Pumps for a fixed time. While the cursor rests on a button the platform's
+// hover tracking can post a timer message every few milliseconds, so that
+// waiting for a quiet queue would never end.
+void PumpFor(int ms);
+// Pumps until `done` holds or `ms` have passed; whether it holds.
+template <class Done>
+bool PumpUntil(Done done, int ms = 2000) {
+    for (int waited = 0; !done() && waited < ms; waited += 20) PumpFor(20);
+    return done();
+}
 
 // Runs dlg.DoModal(); once the dialog's loop runs, `script` is called from inside
 // it. When the script returns and the dialog still runs, it is ended with
 // IDCANCEL through EndDialog. Returns DoModal's result.
 INT_PTR RunDialogScript(CDialog& dlg, const std::function<void()>& script);
-
-
-// The emulator library built with the program, as a Windows path.
-std::string EmulatorDllPath();
-// A library with only RY2_Find, RY2_Open, RY2_Close and RY2_GenUID.
-std::string PartialDllPath();
 
 // Real keyboard input to the focused window, then the queue processed.
 void PressKey(WORD vk, bool shift = false);

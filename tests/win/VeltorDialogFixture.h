@@ -1,7 +1,6 @@
 #pragma once
 // The program's real main window, run modally in a working directory of its own
-// that holds the emulator as Rockey2.dll when it has been built (otherwise the
-// dialog reports the library it could not bind, and the catcher answers that).
+// that holds the chosen library as Rockey2.dll.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,34 @@
 #include "TestSupport.h"
 #include "ui/VeltorDlg.h"
 
-class VeltorDialogTest : public ::testing::Test {
-protected:
-    VeltorDialogTest() {
-        if (::GetFileAttributesA(EmulatorDllPath().c_str()) != INVALID_FILE_ATTRIBUTES)
-            CopyFileTo(EmulatorDllPath(), dir.File("Rockey2.dll"));
+// What lies in the working directory as Rockey2.dll when the window starts.
+enum class LibraryFile {
+    Emulator,     // the emulator built with the program: every entry point
+    Partial,      // a library without RY2_Read and RY2_Write
+    None,         // no file of that name
+    NotALibrary,  // a text file of that name
+};
+
+// The scene: the working directory with the library, a catcher for the
+// message boxes and the dialog, not yet run. `libraryInPlace` says whether the
+// library could be put there.
+class VeltorDialogScene {
+public:
+    explicit VeltorDialogScene(LibraryFile library) { libraryInPlace = UseLibrary(library); }
+
+    // Puts another library in place of the one there; before the window runs.
+    bool UseLibrary(LibraryFile library) {
+        const std::string target = dir.File("Rockey2.dll");
+        ::DeleteFileA(target.c_str());
+        switch (library) {
+            case LibraryFile::Emulator: return CopyFileTo(EmulatorDllPath(), target);
+            case LibraryFile::Partial: return CopyFileTo(PartialDllPath(), target);
+            case LibraryFile::None: return ::GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES;
+            case LibraryFile::NotALibrary:
+                WriteTextFile(target, "this is not a library");
+                return ReadTextFile(target) == "this is not a library";
+        }
+        return false;
     }
 
     // Runs `script` inside the dialog's modal loop. Boxes of the start-up are
@@ -51,4 +73,18 @@ protected:
     WorkingDirectory cwd{dir.Path()};
     MessageBoxCatcher boxes;
     CVeltorDlg dlg;
+    bool libraryInPlace = false;
+};
+
+// The scene as a test fixture; a test whose library could not be put in place
+// fails before it starts. Fixtures for another library pass it on:
+//   class MainDialogTest : public VeltorDialogTest {
+//   protected:
+//       MainDialogTest() : VeltorDialogTest(LibraryFile::Partial) {}
+//   };
+class VeltorDialogTest : public ::testing::Test, public VeltorDialogScene {
+protected:
+    explicit VeltorDialogTest(LibraryFile library = LibraryFile::Emulator) : VeltorDialogScene(library) {}
+    using VeltorDialogScene::Run;  // not the test's own Run
+    void SetUp() override { ASSERT_TRUE(libraryInPlace) << "Rockey2.dll could not be put into " << dir.Path(); }
 };

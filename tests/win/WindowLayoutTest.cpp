@@ -96,8 +96,8 @@ TEST(WindowLayout, EveryLabelAndRadioCaptionFitsItsControl) {
         }
         // A radio's caption stands on one line beside its check mark.
         const int mark = ::GetSystemMetrics(SM_CXMENUCHECK) + 4;
-        for (CButton* radio : {&dlg.readWriteRadio, &dlg.readOnlyRadio, &dlg.blockRadio0, &dlg.blockRadio1,
-                               &dlg.blockRadio2, &dlg.blockRadio3, &dlg.blockRadio4}) {
+        for (CButton* radio : {&dlg.readWriteRadio, &dlg.readOnlyRadio, &dlg.blockRadios[0], &dlg.blockRadios[1],
+                               &dlg.blockRadios[2], &dlg.blockRadios[3], &dlg.blockRadios[4]}) {
             const HWND h = radio->m_hWnd;
             RECT client;
             ::GetClientRect(h, &client);

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "ScreenInput.h"
-#include "TestSupport.h"
-#include "ui/VeltorDlg.h"
+#include "VeltorDialogFixture.h"
 
 namespace {
 
@@ -71,25 +70,45 @@ double PictureShareOutsideControls(CVeltorDlg& dlg, const Pixels& screen, const 
 }
 
 // The main dialog with the emulator as its library, so that it opens without
-// a message; the script runs once the window shows.
-void RunMainDialog(const std::function<void(CVeltorDlg&)>& script) {
-    ParkCursor();
-    TempDir dir;
-    CopyFileTo(EmulatorDllPath(), dir.File("Rockey2.dll"));
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
-    RunDialogScript(dlg, [&] {
-        ::SetForegroundWindow(dlg.m_hWnd);
-        ::RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        PumpFor(200);
-        script(dlg);
-    });
-}
+// a message.
+class WindowSkin : public VeltorDialogTest {
+protected:
+    // The script runs once the window shows, drawn whole, with the cursor away.
+    void RunMainDialog(const std::function<void(CVeltorDlg&)>& script) {
+        ParkCursor();
+        RunDialogScript(dlg, [&] {
+            ::SetForegroundWindow(dlg.m_hWnd);
+            ::RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            PumpFor(200);
+            script(dlg);
+        });
+    }
+};
+
+// The program's resources without the two pictures, in use from before the
+// dialog is made until after it is gone.
+class ResourcesWithoutPictures {
+protected:
+    ResourcesWithoutPictures() : resources(::LoadLibraryA(DosPath(VELTOR_NO_PICTURES_DLL).c_str())) {
+        if (resources) AfxSetResourceHandle(resources);
+    }
+    ~ResourcesWithoutPictures() {
+        AfxSetResourceHandle(nullptr);
+        if (resources) ::FreeLibrary(resources);
+    }
+    HMODULE resources;
+};
+
+// Base classes are made in order: the resources are in use when the scene
+// makes the dialog.
+class WindowSkinWithoutPictures : protected ResourcesWithoutPictures, public VeltorDialogTest {
+protected:
+    WindowSkinWithoutPictures() : VeltorDialogTest(LibraryFile::Partial) {}
+};
 
 }  // namespace
 
-TEST(WindowSkin, WindowSizeAndButtonRectanglesComeFromThePictureAndThePlatformMetrics) {
+TEST_F(WindowSkin, WindowSizeAndButtonRectanglesComeFromThePictureAndThePlatformMetrics) {
     RunMainDialog([](CVeltorDlg& dlg) {
         const Metrics m;
         const BITMAP picture = PictureSize(IDB_BACKGROUND);
@@ -122,7 +141,7 @@ TEST(WindowSkin, WindowSizeAndButtonRectanglesComeFromThePictureAndThePlatformMe
     });
 }
 
-TEST(WindowSkin, StartsWithReadWriteAndBlock0Selected) {
+TEST_F(WindowSkin, StartsWithReadWriteAndBlock0Selected) {
     RunMainDialog([](CVeltorDlg& dlg) {
         EXPECT_EQ(dlg.readWriteRadio.GetCheck(), BST_CHECKED);
         EXPECT_EQ(dlg.readOnlyRadio.GetCheck(), BST_UNCHECKED);
@@ -132,7 +151,7 @@ TEST(WindowSkin, StartsWithReadWriteAndBlock0Selected) {
     });
 }
 
-TEST(WindowSkin, ControlColoursMakeTheTwelveLabelsAndRadiosTransparentOnly) {
+TEST_F(WindowSkin, ControlColoursMakeTheTwelveLabelsAndRadiosTransparentOnly) {
     RunMainDialog([](CVeltorDlg& dlg) {
         const HBRUSH hollow = static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
         HDC dc = ::GetDC(dlg.m_hWnd);
@@ -164,7 +183,7 @@ TEST(WindowSkin, ControlColoursMakeTheTwelveLabelsAndRadiosTransparentOnly) {
     });
 }
 
-TEST(WindowSkin, PictureBehindLabelsAndRadiosEditsOnTheirBackgroundButtonsInTheirFrames) {
+TEST_F(WindowSkin, PictureBehindLabelsAndRadiosEditsOnTheirBackgroundButtonsInTheirFrames) {
     RunMainDialog([](CVeltorDlg& dlg) {
         const Pixels picture = PicturePixels(IDB_BACKGROUND);
         const Pixels strip = PicturePixels(IDB_BUTTON_STRIP);
@@ -218,7 +237,7 @@ TEST(WindowSkin, PictureBehindLabelsAndRadiosEditsOnTheirBackgroundButtonsInThei
     });
 }
 
-TEST(WindowSkin, CoveredThenUncoveredWindowShowsThePictureAgain) {
+TEST_F(WindowSkin, CoveredThenUncoveredWindowShowsThePictureAgain) {
     RunMainDialog([](CVeltorDlg& dlg) {
         const Pixels picture = PicturePixels(IDB_BACKGROUND);
         RECT client;
@@ -260,38 +279,27 @@ TEST(WindowSkin, CoveredThenUncoveredWindowShowsThePictureAgain) {
 
 // Without its pictures the window is sized to its frame, caption and menu bar
 // alone, and the image buttons show their plain fallback face.
-TEST(WindowSkinWithoutPictures, FrameSizedWindowAndFallbackButtons) {
-    HMODULE resources = ::LoadLibraryA(WinePath(VELTOR_NO_PICTURES_DLL).c_str());
+TEST_F(WindowSkinWithoutPictures, FrameSizedWindowAndFallbackButtons) {
     ASSERT_NE(resources, nullptr);
-    TempDir dir;
-    ASSERT_TRUE(CopyFileTo(PartialDllPath(), dir.File("Rockey2.dll")));
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    AfxSetResourceHandle(resources);
-    {
-        CVeltorDlg dlg;
-        RunDialogScript(dlg, [&] {
-            const Metrics m;
-            RECT window;
-            dlg.GetWindowRect(&window);
-            EXPECT_EQ(window.right - window.left, m.edge + m.frame);
-            EXPECT_EQ(window.bottom - window.top, m.menu + m.caption + m.edge + m.frame);
-            EXPECT_EQ(dlg.backgroundBitmap.GetSafeHandle(), nullptr);
-            EXPECT_EQ(dlg.backgroundInfo.bmWidth, 0);
+    RunDialogScript(dlg, [&] {
+        const Metrics m;
+        RECT window;
+        dlg.GetWindowRect(&window);
+        EXPECT_EQ(window.right - window.left, m.edge + m.frame);
+        EXPECT_EQ(window.bottom - window.top, m.menu + m.caption + m.edge + m.frame);
+        EXPECT_EQ(dlg.backgroundBitmap.GetSafeHandle(), nullptr);
+        EXPECT_EQ(dlg.backgroundInfo.bmWidth, 0);
 
-            // The buttons exist and paint the fallback face: grey inside a black
-            // outline. The window is made large enough to show one first.
-            CImageButton5& read = dlg.readButton;
-            ASSERT_NE(read.m_hWnd, nullptr);
-            dlg.MoveWindow(0, 0, 800, 600);
-            read.Invalidate(FALSE);
-            read.UpdateWindow();
-            PumpFor(100);
-            Pixels face = CaptureClient(read.m_hWnd);
-            EXPECT_EQ(face.At(0, 0), RGB(0, 0, 0));
-            EXPECT_EQ(face.At(2, 2), RGB(212, 208, 200));
-        });
-    }
-    AfxSetResourceHandle(nullptr);
-    ::FreeLibrary(resources);
+        // The buttons exist and paint the fallback face: grey inside a black
+        // outline. The window is made large enough to show one first.
+        CImageButton5& read = dlg.readButton;
+        ASSERT_NE(read.m_hWnd, nullptr);
+        dlg.MoveWindow(0, 0, 800, 600);
+        read.Invalidate(FALSE);
+        read.UpdateWindow();
+        PumpFor(100);
+        Pixels face = CaptureClient(read.m_hWnd);
+        EXPECT_EQ(face.At(0, 0), RGB(0, 0, 0));
+        EXPECT_EQ(face.At(2, 2), RGB(212, 208, 200));
+    });
 }

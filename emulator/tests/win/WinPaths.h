@@ -1,25 +1,15 @@
 #pragma once
-// Paths for Windows test programs that get Unix paths from the build (under
-// Wine): a path starting with '/' becomes its DOS form (Z:\...).
+// For Windows test programs under Wine: paths from the build turned into DOS
+// paths, and the library's entry points resolved as the program resolves them.
 #include <windows.h>
 
 #include <string>
 
+#include "tests/common/DosPath.h"
+
 namespace rk2emu::testing {
 
-inline std::string DosPath(const std::string& path) {
-    if (path.empty() || path[0] != '/') return path;
-    using ToDos = WCHAR* (*)(const char*);
-    auto toDos = reinterpret_cast<ToDos>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-    if (!toDos) return path;
-    WCHAR* wide = toDos(path.c_str());
-    if (!wide) return path;
-    char out[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, out, sizeof out, nullptr, nullptr);
-    HeapFree(GetProcessHeap(), 0, wide);
-    return out;
-}
+using ::DosPath;
 
 // The six entry points, resolved by name from a loaded library, as the
 // program resolves them.
