@@ -40,6 +40,8 @@ public:
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType);
     // The labels and radios that show the picture through their background.
     bool IsTransparentControl(HWND hwnd) const;
+    // Puts the picture back under a transparent control that paints itself.
+    void PaintPictureUnder(CDC& dc, HWND control);
 
     // Editor state (ui/EditorHandlers.cpp)
     void OnSeedChange();

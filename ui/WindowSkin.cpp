@@ -79,6 +79,7 @@ void CVeltorDlg::OnPaint() {
 HBRUSH CVeltorDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType) {
     HBRUSH brush = CDialog::OnCtlColor(dc, wnd, ctlType);
     if (wnd && IsTransparentControl(wnd->m_hWnd)) {
+        PaintPictureUnder(*dc, wnd->m_hWnd);
         dc->SetBkMode(TRANSPARENT);
         dc->SetBkColor(kTransparentBackColor);
         return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
@@ -94,4 +95,20 @@ bool CVeltorDlg::IsTransparentControl(HWND hwnd) const {
     for (const CButton& radio : blockRadios)
         if (radio.m_hWnd == hwnd) return true;
     return false;
+}
+
+void CVeltorDlg::PaintPictureUnder(CDC& dc, HWND control) {
+    // A transparent control draws its text over whatever its pixels hold. When
+    // it repaints on its own (a radio follows the mouse over it), that is its
+    // own earlier text, and anti-aliased text drawn over itself turns bold. So
+    // the picture under the control goes back first, when the control asks for
+    // its colours as it starts to paint itself.
+    if (::WindowFromDC(dc.m_hDC) != control || !backgroundBitmap.GetSafeHandle()) return;
+    RECT r;
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(HWND_DESKTOP, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    CMemoryDC memory(dc);
+    if (!memory.m_hDC) return;
+    SelectGuard picture(memory, backgroundBitmap.GetSafeHandle());
+    ::BitBlt(dc.m_hDC, 0, 0, r.right - r.left, r.bottom - r.top, memory.m_hDC, r.left, r.top, SRCCOPY);
 }

@@ -277,6 +277,28 @@ TEST_F(WindowSkin, CoveredThenUncoveredWindowShowsThePictureAgain) {
     });
 }
 
+TEST_F(WindowSkin, LabelsAndRadiosRepaintedOnTheirOwnLookTheSame) {
+    // A radio repaints itself when the mouse comes and goes; a label when its
+    // text is set. Each repaint without the picture behind would draw the text
+    // over itself again and make it bolder.
+    RunMainDialog([](CVeltorDlg& dlg) {
+        const Pixels before = CaptureScreenOfClient(dlg.m_hWnd);
+        for (int i = 0; i < 3; ++i) {
+            for (CWnd* c : TransparentControls(dlg))
+                ::RedrawWindow(c->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            PumpFor(50);
+        }
+        const Pixels after = CaptureScreenOfClient(dlg.m_hWnd);
+        for (CWnd* c : TransparentControls(dlg)) {
+            const RECT r = ClientRectOf(dlg, c->m_hWnd);
+            long changed = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) changed += before.At(x, y) != after.At(x, y);
+            EXPECT_EQ(changed, 0) << "control " << c->GetDlgCtrlID();
+        }
+    });
+}
+
 // Without its pictures the window is sized to its frame, caption and menu bar
 // alone, and the image buttons show their plain fallback face.
 TEST_F(WindowSkinWithoutPictures, FrameSizedWindowAndFallbackButtons) {
