@@ -284,12 +284,13 @@ ProvisionSummary Loop::Run() {
             } else {
                 hid = filled;
                 Say("writing", "dongle " + CodeHex(filled) + ": writing and verifying the blocks");
-                if (!WriteAndVerify(opened.Handle(), "read-back", f)) {
+                if (!WriteAndVerify(result, "read-back", f)) {
                     failure = f;
                 } else {
+                    // Writing comes first: it works whatever the protection then guards.
                     int32_t generated = 0;
-                    const int32_t gen = dongle.GenUid(opened.Handle(), &generated,
-                                                      const_cast<char*>(plan.seed.data()), plan.protect);
+                    std::array<char, kSeedBufferSize> seed = plan.seed;
+                    const int32_t gen = dongle.GenUid(result, &generated, seed.data(), plan.protect);
                     if (gen < 0) failure = Failure{"generate-uid", -1, gen, "the library failed"};
                     else uid = generated;
                 }

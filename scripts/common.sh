@@ -35,11 +35,11 @@ build_win64() {
   build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-x86_64.cmake" \
     -DVELTOR_NATIVE_BUILD_DIR="$BUILD/native" -DVELTOR_I686_BUILD_DIR="$BUILD/win32"
 }
-# The 32-bit build is for shipping: the program, the library and the tool, no tests.
+# The 32-bit build is for shipping: the programs, the library and the tool, no tests.
 build_win32() {
   cmake -S "$VELTOR_ROOT" -B "$BUILD/win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-i686.cmake" >/dev/null
-  cmake --build "$BUILD/win32" -j2 --target veltor Rockey2 rk2emu
+  cmake --build "$BUILD/win32" -j2 --target veltor veltor-cli Rockey2 rk2emu
 }
 
 # Starts Xvfb on a free display, or on VELTOR_XVFB_DISPLAY when that is set;
