@@ -42,6 +42,17 @@ build_win32() {
   cmake --build "$BUILD/win32" -j2 --target veltor veltor-cli Rockey2 rk2emu
 }
 
+# The demo working folder: the emulator as Rockey2.dll (its state file lands
+# beside it), its tool natively and for Windows, and veltor-cli.exe.
+fill_demo() {
+  local demo=$1
+  mkdir -p "$demo"
+  cp -f "$BUILD/win64/emulator/dll/Rockey2.dll" "$demo/Rockey2.dll"
+  cp -f "$BUILD/win64/emulator/bin/rk2emu.exe" "$demo/rk2emu.exe"
+  cp -f "$BUILD/native/emulator/bin/rk2emu" "$demo/rk2emu"
+  cp -f "$BUILD/win64/bin/veltor-cli.exe" "$demo/veltor-cli.exe"
+}
+
 # Starts Xvfb on a free display, or on VELTOR_XVFB_DISPLAY when that is set;
 # sets DISPLAY and XVFB_PID.
 start_xvfb() {

@@ -15,10 +15,7 @@ build_win64
 "$here/prepare-prefix.sh"
 
 demo=$BUILD/demo
-mkdir -p "$demo"
-cp -f "$BUILD/win64/emulator/dll/Rockey2.dll" "$demo/Rockey2.dll"
-cp -f "$BUILD/win64/emulator/bin/rk2emu.exe" "$demo/rk2emu.exe"
-cp -f "$BUILD/native/emulator/bin/rk2emu" "$demo/rk2emu"
+fill_demo "$demo"
 echo "Demo folder: $demo (the emulator keeps its virtual dongles in a state file there;"
 echo "  see them with: $demo/rk2emu --state $demo/rk2emu.state list)"
 
