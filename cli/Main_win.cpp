@@ -15,15 +15,19 @@
 namespace {
 
 std::atomic<bool> stopRequested{false};
+// Set once the tool has ended, with every dongle closed and every record written.
+HANDLE finished = nullptr;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        // The loop finishes or fails the dongle in hand, writes its record and
-        // ends; the process is not killed with a dongle open.
-        stopRequested = true;
-        return TRUE;
-    }
-    return FALSE;
+    // The loop finishes or fails the dongle in hand, writes its record and
+    // ends; the process is not killed with a dongle open.
+    stopRequested = true;
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    // Closing the console, logging off or shutting down ends the process once
+    // this returns, and the system waits about five seconds for that: give the
+    // loop most of them.
+    if (finished) ::WaitForSingleObject(finished, 4000);
+    return TRUE;
 }
 
 void WriteAll(HANDLE handle, std::string_view bytes) {
@@ -214,6 +218,7 @@ private:
 int main(int argc, char** argv) {
     // Block texts are code page 949 bytes: let the console show them as such.
     ::SetConsoleOutputCP(::GetACP());
+    finished = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -222,5 +227,7 @@ int main(int argc, char** argv) {
     CtrlCFlag stop;
     WinPlatform platform;
     Host host{console, clock, stop, platform};
-    return RunTool(args, host);
+    const int exitCode = RunTool(args, host);
+    if (finished) ::SetEvent(finished);
+    return exitCode;
 }

@@ -349,6 +349,7 @@ ProvisionSummary Loop::Run() {
         if (removed != WaitEnd::Reached) break;
     }
 
+    if (host.stop.IsSet()) Say("stopped", "stopped by Ctrl+C");
     const std::string text =
         std::to_string(summary.provisioned) + " provisioned, " + std::to_string(summary.failed) + " failed";
     if (json) {

@@ -154,6 +154,22 @@ tail -n 1 "$log" | grep -qF '"hidHex":"2b0000aa"' || fail "the failed dongle is 
 tail -n 1 "$log" | grep -qF '"result":"failed","step":"read-back","block":0,"code":-1,"codeHex":"ffffffff"' ||
   fail "the last record does not name the failure: $(tail -n 1 "$log")"
 
+echo "== Ctrl+C while waiting for the re-plug: the dongle in hand fails, with its record"
+emu init --force >/dev/null
+env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision product.RK2 --log "$log" >events.txt 2>&1 &
+cli_pid=$!
+wait_event 1 'waiting for the dongle to be re-plugged'
+kill -INT "$cli_pid"  # Wine turns the signal into the console's Ctrl+C
+rc=0
+wait "$cli_pid" || rc=$?
+cli_pid=
+[ "$rc" = 1 ] || fail "provision ended with $rc after Ctrl+C, not 1: $(cat events.txt)"
+expect_in events.txt "stopped by Ctrl+C"
+expect_in events.txt "0 provisioned, 1 failed"
+[ "$(wc -l <"$log")" = 4 ] || fail "the log has $(wc -l <"$log") lines, not 4"
+tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"stopped before the re-plug"' ||
+  fail "the last record does not tell the stop: $(tail -n 1 "$log")"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"
   exit 1
