@@ -196,7 +196,9 @@ std::string CommandHelp(const CommandSpec& command) {
     std::string text = std::string("Usage: veltor-cli [--library PATH] [--json] ") + command.name;
     if (!command.options.empty()) text += " [OPTIONS]";
     if (*command.operands) text += std::string(" ") + command.operands;
-    text += std::string("\n\n") + command.summary + ".\n";
+    std::string summary = command.summary;
+    if (!summary.empty() && summary[0] >= 'a' && summary[0] <= 'z') summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
+    text += "\n\n" + summary + ".\n";
     if (*command.details) text += std::string("\n") + command.details;
     if (!command.options.empty()) {
         text += "\nOptions:\n";
