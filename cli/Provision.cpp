@@ -115,9 +115,14 @@ private:
     // when the answer came from an open by UID.
     WaitEnd WaitForReplug(int32_t uid, std::optional<int32_t>& opened);
 
-    // The steps of one dongle; false with the failure.
-    bool WriteAndVerify(int32_t handle, const char* verifyStep, Failure& failure);
-    bool Verify(int32_t handle, const char* step, Failure& failure);
+    // The steps of one dongle, each returning its failure or nothing.
+    // With the dongle opened whatever its UID: write, read back, generate the UID.
+    std::optional<Failure> Prepare(int32_t handle, std::optional<int32_t>& uid);
+    std::optional<Failure> CheckFileUserId(int32_t uid) const;
+    // Re-plug, open by the new UID, read back. A time-out or Ctrl+C while
+    // waiting fails the dongle and sets endSeries.
+    std::optional<Failure> ConfirmAfterReplug(int32_t uid, bool& endSeries);
+    std::optional<Failure> Verify(int32_t handle, const char* step);
 
     // Writes the record and the result line; false when the log failed.
     bool Report(int sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
@@ -176,36 +181,67 @@ WaitEnd Loop::WaitForReplug(int32_t uid, std::optional<int32_t>& opened) {
     });
 }
 
-bool Loop::Verify(int32_t handle, const char* step, Failure& failure) {
+std::optional<Failure> Loop::Verify(int32_t handle, const char* step) {
     for (int block = 0; block < kBlockCount; ++block) {
         char buffer[kBlockBufferSize] = {};
         const int32_t result = dongle.Read(handle, block, buffer);
-        if (result < 0) {
-            failure = {step, block, result, "the library failed"};
-            return false;
-        }
+        if (result < 0) return Failure{step, block, result, "the library failed"};
         const BlockBytes& expected = plan.blocks[block];
         if (std::memcmp(buffer, expected.data(), kBlockBytes) != 0) {
             size_t at = 0;
             while (buffer[at] == expected[at]) ++at;
-            failure = {step, block, std::nullopt, "the block differs from the file at byte " + std::to_string(at)};
-            return false;
+            return Failure{step, block, std::nullopt, "the block differs from the file at byte " + std::to_string(at)};
         }
     }
-    return true;
+    return std::nullopt;
 }
 
-bool Loop::WriteAndVerify(int32_t handle, const char* verifyStep, Failure& failure) {
+std::optional<Failure> Loop::Prepare(int32_t handle, std::optional<int32_t>& uid) {
+    // Writing comes before the UID: it works whatever the protection then guards.
     for (int block = 0; block < kBlockCount; ++block) {
         char buffer[kBlockBufferSize] = {};
         std::memcpy(buffer, plan.blocks[block].data(), kBlockBytes);
         const int32_t result = dongle.Write(handle, block, buffer);
-        if (result < 0) {
-            failure = {"write", block, result, "the library failed"};
-            return false;
-        }
+        if (result < 0) return Failure{"write", block, result, "the library failed"};
     }
-    return Verify(handle, verifyStep, failure);
+    if (std::optional<Failure> failure = Verify(handle, "read-back")) return failure;
+
+    int32_t generated = 0;
+    std::array<char, kSeedBufferSize> seed = plan.seed;
+    const int32_t result = dongle.GenUid(handle, &generated, seed.data(), plan.protect);
+    if (result < 0) return Failure{"generate-uid", -1, result, "the library failed"};
+    uid = generated;
+    return std::nullopt;
+}
+
+std::optional<Failure> Loop::CheckFileUserId(int32_t uid) const {
+    // The vendor's software would look for the file's user ID: checked before
+    // the re-plug, so that the operator is not asked for one in vain.
+    if (!plan.fileUserId || *plan.fileUserId == uid) return std::nullopt;
+    return Failure{"file-user-id", -1, std::nullopt,
+                   "the file's user ID " + std::to_string(*plan.fileUserId) + " differs from the generated UID " +
+                       std::to_string(uid)};
+}
+
+std::optional<Failure> Loop::ConfirmAfterReplug(int32_t uid, bool& endSeries) {
+    Say("replug", "UID " + std::to_string(uid) + " generated: re-plug the dongle now");
+    std::optional<int32_t> quick;
+    const WaitEnd replugged = WaitForReplug(uid, quick);
+    if (replugged != WaitEnd::Reached) {
+        endSeries = true;
+        if (replugged == WaitEnd::Stopped) return Failure{"replug", -1, std::nullopt, "stopped before the re-plug"};
+        summary.timedOut = true;
+        return Failure{"replug", -1, std::nullopt, "timed out waiting for the re-plug"};
+    }
+    OpenDongle opened(dongle);
+    if (quick) {
+        opened.Adopt(*quick);
+    } else {
+        int32_t hid = 0;
+        const int32_t result = opened.Open(kOpenByUserId, uid, hid);
+        if (result < 0) return Failure{"reopen", -1, result, "the dongle does not answer to its new UID"};
+    }
+    return Verify(opened.Handle(), "read-after-replug");
 }
 
 bool Loop::Report(int sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
@@ -259,83 +295,40 @@ ProvisionSummary Loop::Run() {
 
         const double start = host.clock.Seconds();
         const std::string time = host.clock.UtcTimestamp();
+        OpenDongle opened(dongle);
+        int32_t filled = 0;
+        const int32_t handle = opened.Open(kOpenAnyDongle, 0, filled);
+        if (handle >= 0 && lastProvisioned && filled == *lastProvisioned) {
+            // The dongle just prepared, plugged in again: not a new one.
+            opened.Close();
+            Say("sameDongle", "dongle " + CodeHex(filled) + " was just provisioned: take it out and plug in the next one");
+            const WaitEnd removed = WaitForRemoval(filled);
+            if (removed == WaitEnd::TimedOut) summary.timedOut = true;
+            if (removed != WaitEnd::Reached) break;
+            continue;
+        }
+        ++sequence;
         std::optional<int32_t> hid;
         std::optional<int32_t> uid;
         std::optional<Failure> failure;
         bool endSeries = false;
-        {
-            OpenDongle opened(dongle);
-            int32_t filled = 0;
-            const int32_t result = opened.Open(kOpenAnyDongle, 0, filled);
-            if (result >= 0 && lastProvisioned && filled == *lastProvisioned) {
-                // The dongle just prepared, plugged in again: not a new one.
-                opened.Close();
-                Say("sameDongle", "dongle " + CodeHex(filled) +
-                                      " was just provisioned: take it out and plug in the next one");
-                const WaitEnd removed = WaitForRemoval(filled);
-                if (removed == WaitEnd::TimedOut) summary.timedOut = true;
-                if (removed != WaitEnd::Reached) break;
-                continue;
-            }
-            ++sequence;
-            Failure f;
-            if (result < 0) {
-                failure = Failure{"open", -1, result, "the library failed"};
-            } else {
-                hid = filled;
-                Say("writing", "dongle " + CodeHex(filled) + ": writing and verifying the blocks");
-                if (!WriteAndVerify(result, "read-back", f)) {
-                    failure = f;
-                } else {
-                    // Writing comes first: it works whatever the protection then guards.
-                    int32_t generated = 0;
-                    std::array<char, kSeedBufferSize> seed = plan.seed;
-                    const int32_t gen = dongle.GenUid(result, &generated, seed.data(), plan.protect);
-                    if (gen < 0) failure = Failure{"generate-uid", -1, gen, "the library failed"};
-                    else uid = generated;
-                }
-            }
-            opened.Close();
-
-            if (!failure && plan.fileUserId && *plan.fileUserId != *uid) {
-                // The vendor's software would look for the file's user ID.
-                failure = Failure{"file-user-id", -1, std::nullopt,
-                                  "the file's user ID " + std::to_string(*plan.fileUserId) +
-                                      " differs from the generated UID " + std::to_string(*uid)};
-            }
-
-            if (!failure) {
-                Say("replug", "UID " + std::to_string(*uid) + " generated: re-plug the dongle now");
-                std::optional<int32_t> quick;
-                const WaitEnd replugged = WaitForReplug(*uid, quick);
-                if (replugged == WaitEnd::TimedOut) {
-                    summary.timedOut = true;
-                    endSeries = true;
-                    failure = Failure{"replug", -1, std::nullopt, "timed out waiting for the re-plug"};
-                } else if (replugged == WaitEnd::Stopped) {
-                    endSeries = true;
-                    failure = Failure{"replug", -1, std::nullopt, "stopped before the re-plug"};
-                } else {
-                    int32_t reopenResult = 0;
-                    if (quick) {
-                        opened.Adopt(*quick);
-                    } else {
-                        int32_t again = 0;
-                        reopenResult = opened.Open(kOpenByUserId, *uid, again);
-                    }
-                    if (reopenResult < 0) {
-                        failure = Failure{"reopen", -1, reopenResult, "the dongle does not answer to its new UID"};
-                    } else if (!Verify(opened.Handle(), "read-after-replug", f)) {
-                        failure = f;
-                    }
-                    opened.Close();
-                }
-            }
+        if (handle < 0) {
+            failure = Failure{"open", -1, handle, "the library failed"};
+        } else {
+            hid = filled;
+            Say("writing", "dongle " + CodeHex(filled) + ": writing and verifying the blocks");
+            failure = Prepare(handle, uid);
         }
+        opened.Close();
+        if (!failure) failure = CheckFileUserId(*uid);
+        if (!failure) failure = ConfirmAfterReplug(*uid, endSeries);
 
-        if (failure) ++summary.failed;
-        else ++summary.provisioned;
-        if (!failure) lastProvisioned = hid;
+        if (failure) {
+            ++summary.failed;
+        } else {
+            ++summary.provisioned;
+            lastProvisioned = hid;
+        }
         if (!Report(sequence, time, hid, uid, failure, host.clock.Seconds() - start)) {
             summary.logFailed = true;
             break;
