@@ -191,10 +191,12 @@ int main(int argc, char** argv) {
         const double wall = Now() - start, used = CpuSeconds() - cpu;
         std::vector<double> gaps;
         for (size_t i = 1; i < library.finds.size(); ++i) gaps.push_back(library.finds[i].first - library.finds[i - 1].first);
-        std::printf("Waiting (nothing attached, %.1f s): %zu polls, interval median %.1f ms, max %.1f ms "
-                    "(target: at most every 100 ms)\n",
-                    wall, library.finds.size(), Median(gaps) * 1000,
-                    gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()) * 1000);
+        const double shortest = gaps.empty() ? 0 : *std::min_element(gaps.begin(), gaps.end());
+        std::printf("Waiting (nothing attached, %.1f s): %zu polls, interval median %.1f ms, shortest %.1f ms, "
+                    "longest %.1f ms (target: at most every 100 ms) %s\n",
+                    wall, library.finds.size(), Median(gaps) * 1000, shortest * 1000,
+                    gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()) * 1000,
+                    shortest >= 0.099 ? "pass" : "MISS");
         std::printf("  processor time while waiting: %.3f%% of a core (target: under 1%%) %s\n", 100 * used / wall,
                     used / wall < 0.01 ? "pass" : "MISS");
     }
