@@ -72,6 +72,18 @@ bool CheckValueForm(std::string_view value) {
     return DecodeDigits(value, nullptr) == stored;
 }
 
+std::string ValueFormProblem(std::string_view value) {
+    if (value.empty()) return "no section [ROCKEY2] with a key Value";
+    if (value.size() != kValueDigits)
+        return "the value has " + std::to_string(value.size()) + " characters, not " +
+               std::to_string(kValueDigits) + " hexadecimal digits";
+    for (std::size_t i = 0; i < value.size(); ++i)
+        if (HexValue(value[i]) < 0) return "the value has a character other than a hexadecimal digit at " +
+                                           std::to_string(i + 1);
+    if (!CheckValueForm(value)) return "the value's checksum does not match its record";
+    return {};
+}
+
 bool DecodeValue(std::string_view value, ConfigRecord& record) {
     if (!CheckValueForm(value)) return false;
     DecodeDigits(value, reinterpret_cast<unsigned char*>(&record));

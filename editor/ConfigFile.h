@@ -44,6 +44,10 @@ std::string EncodeValue(const ConfigRecord& record);
 // as the INI layout has them (the platform's string reader already does).
 bool CheckValueForm(std::string_view value);
 
+// Why CheckValueForm refuses value, in plain English for people ("the value has
+// 12 characters, not 5388 hexadecimal digits"); empty when it accepts it.
+std::string ValueFormProblem(std::string_view value);
+
 // Decodes value into record when CheckValueForm accepts it; otherwise record is left
 // as it was. Returns whether the record was replaced.
 bool DecodeValue(std::string_view value, ConfigRecord& record);

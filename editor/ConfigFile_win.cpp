@@ -6,7 +6,7 @@
 
 #include "editor/ConfigFile.h"
 
-bool ReadConfigRecordFile(const char* path, ConfigRecord& record) {
+bool ReadConfigRecordFile(const char* path, ConfigRecord& record, std::string* reason) {
     // The platform's struct reader alone cannot be trusted with this: it decodes
     // some characters that are not hexadecimal digits as if they were, and it
     // writes into its buffer even when it fails. So the value's text is checked
@@ -15,9 +15,15 @@ bool ReadConfigRecordFile(const char* path, ConfigRecord& record) {
     std::vector<char> value(kValueReadBufferSize, '\0');
     const DWORD length = ::GetPrivateProfileStringA(kConfigSection, kConfigKey, "", value.data(),
                                                     static_cast<DWORD>(value.size()), path);
-    if (!CheckValueForm(std::string_view(value.data(), length))) return false;
+    if (!CheckValueForm(std::string_view(value.data(), length))) {
+        if (reason) *reason = ValueFormProblem(std::string_view(value.data(), length));
+        return false;
+    }
     ConfigRecord read;
-    if (!::GetPrivateProfileStructA(kConfigSection, kConfigKey, &read, sizeof read, path)) return false;
+    if (!::GetPrivateProfileStructA(kConfigSection, kConfigKey, &read, sizeof read, path)) {
+        if (reason) *reason = "the platform's reader refused the value";
+        return false;
+    }
     record = read;
     return true;
 }

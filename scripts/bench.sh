@@ -61,4 +61,5 @@ veltor_wine "$tree/emulator/emulator_bench.exe" 2 | sed 's/^/  /' || status=1
 
 echo
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$here/bench-cli.sh" || status=1
 exit $status

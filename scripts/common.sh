@@ -38,14 +38,25 @@ configure_win32() {
   configure_tree win32 -DCMAKE_TOOLCHAIN_FILE="$VELTOR_ROOT/cmake/mingw-i686.cmake"
 }
 
-# What ships and what the run command needs: the program, the emulator's
+# The demo working folder: the emulator as Rockey2.dll (its state file lands
+# beside it), its tool natively and for Windows, and veltor-cli.exe.
+fill_demo() {
+  local demo=$1
+  mkdir -p "$demo"
+  cp -f "$BUILD/win64/emulator/dll/Rockey2.dll" "$demo/Rockey2.dll"
+  cp -f "$BUILD/win64/emulator/bin/rk2emu.exe" "$demo/rk2emu.exe"
+  cp -f "$BUILD/native/emulator/bin/rk2emu" "$demo/rk2emu"
+  cp -f "$BUILD/win64/bin/veltor-cli.exe" "$demo/veltor-cli.exe"
+}
+
+# What ships and what the run command needs: the two programs, the emulator's
 # library and its tool (no tests).
-veltor_program_targets=(veltor Rockey2 rk2emu)
+veltor_program_targets=(veltor veltor-cli Rockey2 rk2emu)
 
 # Everything, tests included.
 build_native() { configure_native && cmake --build "$BUILD/native" -j2; }
 build_win64() { configure_win64 && cmake --build "$BUILD/win64" -j2; }
-# The 32-bit build is for shipping: the program, the library and the tool, no tests.
+# The 32-bit build is for shipping: the programs, the library and the tool, no tests.
 build_win32() { configure_win32 && cmake --build "$BUILD/win32" -j2 --target "${veltor_program_targets[@]}"; }
 
 # Starts Xvfb on a free display, or on VELTOR_XVFB_DISPLAY when that is set;

@@ -8,10 +8,11 @@
 #                                exactly the expected files with the built bytes,
 #                                fixed times, a CRLF guide, and the same bytes twice
 #
-# A package holds veltor.exe, the user guide GUIDE.txt, and the dongle emulator
-# in a folder of its own (emulator/Rockey2.dll, emulator/rk2emu.exe): Windows
-# loads a Rockey2.dll beside the program before the one in the working
-# directory, and a vendor ships the real library.
+# A package holds veltor.exe, the command-line tool veltor-cli.exe, the user
+# guide GUIDE.txt, and the dongle emulator in a folder of its own
+# (emulator/Rockey2.dll, emulator/rk2emu.exe, and emulator/sample.RK2 for
+# trying veltor-cli): Windows loads a Rockey2.dll beside the program before the
+# one in the working directory, and a vendor ships the real library.
 #
 # Same binaries, same zip: every entry gets the time 2026-01-01 00:00 UTC and a
 # fixed mode, names go in sorted, and zip stores no extra fields (-X) and no
@@ -26,14 +27,16 @@ stamp='2026-01-01 00:00:00'
 zip_stamp=20260101.000000
 
 # Package path -> file in the build tree; names in byte order, as zipped.
-entries=(GUIDE.txt emulator/Rockey2.dll emulator/rk2emu.exe veltor.exe)
+entries=(GUIDE.txt emulator/Rockey2.dll emulator/rk2emu.exe emulator/sample.RK2 veltor-cli.exe veltor.exe)
 source_of() {
   local tree=$1
   case $2 in
     GUIDE.txt) echo "$guide" ;;
     emulator/Rockey2.dll) echo "$tree/emulator/dll/Rockey2.dll" ;;
     emulator/rk2emu.exe) echo "$tree/emulator/bin/rk2emu.exe" ;;
+    emulator/sample.RK2) echo "$root/docs/sample.RK2" ;;
     veltor.exe) echo "$tree/bin/veltor.exe" ;;
+    veltor-cli.exe) echo "$tree/bin/veltor-cli.exe" ;;
   esac
 }
 
@@ -73,7 +76,7 @@ pack() {
   for name in "${entries[@]}"; do
     src=$(source_of "$tree" "$name")
     [ -f "$src" ] || fail "missing $src (build the tree first)"
-    [ "$name" = GUIDE.txt ] || check_arch "$src" "$arch"
+    case $name in *.exe | *.dll) check_arch "$src" "$arch" ;; esac
   done
   mkdir -p "$out"
   stage=$(mktemp -d)

@@ -10,7 +10,7 @@ source "$here/common.sh"
 source "$here/wine-env.sh"
 
 ensure_packages
-# Only what the run needs: the program, the emulator and its tool; no tests.
+# Only what the run needs: the programs, the emulator and its tool; no tests.
 configure_native
 cmake --build "$BUILD/native" -j2 --target rk2emu
 configure_win64
@@ -18,10 +18,7 @@ cmake --build "$BUILD/win64" -j2 --target "${veltor_program_targets[@]}"
 "$here/prepare-prefix.sh"
 
 demo=$BUILD/demo
-mkdir -p "$demo"
-cp -f "$BUILD/win64/emulator/dll/Rockey2.dll" "$demo/Rockey2.dll"
-cp -f "$BUILD/win64/emulator/bin/rk2emu.exe" "$demo/rk2emu.exe"
-cp -f "$BUILD/native/emulator/bin/rk2emu" "$demo/rk2emu"
+fill_demo "$demo"
 echo "Demo folder: $demo (the emulator keeps its virtual dongles in a state file there;"
 echo "  see them with: $demo/rk2emu --state $demo/rk2emu.state list)"
 

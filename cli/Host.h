@@ -1,0 +1,84 @@
+#pragma once
+// What the command-line tool needs of the machine it runs on, as small
+// interfaces: the Windows main supplies the real ones, the tests scripted ones.
+// The tool's logic (Run, the commands, the provisioning loop) is plain C++ over
+// these and DongleCalls.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dongle/DongleCalls.h"
+#include "editor/ConfigRecord.h"
+
+// Standard output takes results, standard error messages and progress, so that
+// `veltor-cli read ... > block.txt` captures only the block.
+struct Console {
+    virtual ~Console() = default;
+    virtual void Out(std::string_view bytes) = 0;
+    // One line of text for people; the line break is added.
+    virtual void Err(std::string_view line) = 0;
+};
+
+struct Clock {
+    virtual ~Clock() = default;
+    // Seconds on a clock that only goes forward, for durations and time-outs.
+    virtual double Seconds() = 0;
+    // The current time in UTC as ISO 8601 to the second: "2026-01-31T09:05:00Z".
+    virtual std::string UtcTimestamp() = 0;
+    virtual void SleepMilliseconds(int milliseconds) = 0;
+};
+
+// Set by Ctrl+C; the loop looks at it between dongles and while it waits.
+struct StopFlag {
+    virtual ~StopFlag() = default;
+    virtual bool IsSet() const = 0;
+};
+
+// The provisioning log: each Append writes one whole line and returns only once
+// it is on disk, or returns false.
+struct LogSink {
+    virtual ~LogSink() = default;
+    virtual bool Append(std::string_view line) = 0;
+};
+
+// The loaded vendor library, or why it could not be loaded.
+struct LoadedLibrary {
+    DongleCalls* calls = nullptr;  // null when loading failed
+    std::string error;             // the reason, when calls is null
+};
+
+// The files and the library, as the platform reaches them.
+struct Platform {
+    virtual ~Platform() = default;
+    // Loads the vendor library by this name or path; calls stays valid for the
+    // rest of the run. Missing entry points make it fail with their names.
+    virtual LoadedLibrary LoadLibrary(const std::string& path) = 0;
+    // A configuration file through the same reader as the window. False with a
+    // reason when the file holds no whole record.
+    virtual bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) = 0;
+    virtual bool WriteConfig(const std::string& path, const ConfigRecord& record, std::string& reason) = 0;
+    // The whole file, or nothing with a reason.
+    virtual std::optional<std::string> ReadFile(const std::string& path, std::string& reason) = 0;
+    // Opens the log for appending; null with a reason when it cannot be written.
+    virtual std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) = 0;
+    // Text in the ANSI code page (949 for Korean) as UTF-8, for JSON; nothing
+    // when the bytes are no valid text of that code page.
+    virtual std::optional<std::string> AnsiToUtf8(std::string_view text) = 0;
+};
+
+struct Host {
+    Console& console;
+    Clock& clock;
+    StopFlag& stop;
+    Platform& platform;
+};
+
+// Exit codes, the same for every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;     // a dongle operation failed, or a verification found a difference
+inline constexpr int kExitUsage = 2;      // bad arguments or a bad configuration file
+inline constexpr int kExitLibrary = 3;    // the library is missing or lacks an entry point
+inline constexpr int kExitNoDongle = 4;   // no dongle, more than one where one is needed, or a wait timed out

@@ -1,0 +1,176 @@
+#pragma once
+// A vendor library for tests, scripted as data: virtual dongles that behave as
+// the library's contract says (a generated UID takes effect at the re-plug,
+// handles die with their dongle's plug), failures answered at chosen calls, and
+// an operator who acts while the tool sleeps. Every call is recorded.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Host.h"
+#include "dongle/DongleCalls.h"
+
+inline constexpr int32_t kCodeNoDongle = static_cast<int32_t>(0xee000011u);
+inline constexpr int32_t kCodeUidNotFound = static_cast<int32_t>(0xee000012u);
+inline constexpr int32_t kCodeUnknownHandle = static_cast<int32_t>(0xee000020u);
+inline constexpr int32_t kCodeDongleGone = static_cast<int32_t>(0xee000021u);
+inline constexpr int32_t kCodeReadOnly = static_cast<int32_t>(0xee000025u);
+
+// What happens at the n-th call (1-based) of one entry point.
+struct CallScript {
+    DongleEntry entry;
+    int nth;
+    enum Kind { Answer, PullBefore, PullAfter, CorruptRead, NoUidChange } kind;
+    int32_t code = -1;  // Answer: the result returned instead of doing the call
+};
+
+// One thing the operator does during one sleep of the tool (or nothing).
+struct OperatorStep {
+    enum Kind { Nothing, Attach, Detach, Replug, Swap } kind;
+    uint32_t hid = 0;
+    uint32_t other = 0;  // Swap: detach hid, attach other, within one sleep
+};
+
+class ScriptedLibrary final : public DongleCalls {
+public:
+    struct Dongle {
+        uint32_t hid;
+        bool attached = true;
+        int plugs = 1;
+        int32_t uid = 0;
+        std::optional<int32_t> pending;
+        bool readOnly = false;
+        char blocks[kBlockCount][kBlockBytes] = {};
+    };
+
+    std::vector<Dongle> dongles;
+    std::vector<CallScript> calls;
+    std::vector<OperatorStep> operatorSteps;
+    std::vector<std::string> trace;  // "Open(1,-2)=3", ...
+
+    Dongle& Add(uint32_t hid, bool attached = true);
+    Dongle* ByHid(uint32_t hid);
+    void Plug(uint32_t hid, bool in);
+    // The operator's next step; called by the scripted clock at each sleep.
+    void OperatorActs();
+    int OpenHandles() const { return static_cast<int>(handles.size()); }
+    int Count(DongleEntry entry) const { return counts.count(entry) ? counts.at(entry) : 0; }
+    // The UID the scripted dongles make from a seed.
+    static int32_t UidOf(const char* seed65);
+
+    bool IsPresent(DongleEntry entry) const override { return missing.count(entry) == 0; }
+    int32_t Find() override;
+    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override;
+    int32_t Close(int32_t handle) override;
+    int32_t GenUid(int32_t handle, int32_t* uid, char* seed65, int32_t protect) override;
+    int32_t Read(int32_t handle, int32_t block, char* buf513) override;
+    int32_t Write(int32_t handle, int32_t block, char* buf513) override;
+
+    std::map<DongleEntry, bool> missing;
+
+private:
+    struct Handle {
+        uint32_t hid;
+        int plugs;
+    };
+    // Counts the call and applies its script; returns an answer that replaces it.
+    std::optional<int32_t> Begin(DongleEntry entry, const CallScript** after);
+    void End(const CallScript* after);
+    Dongle* Live(int32_t handle, int32_t& failure);
+
+    std::map<DongleEntry, int> counts;
+    std::map<int32_t, Handle> handles;
+    int32_t nextHandle = 1;
+    size_t nextStep = 0;
+};
+
+// A console, clock, stop flag, log and platform that record everything.
+struct ScriptedHost {
+    struct Recorder final : Console {
+        std::string out, err;
+        void Out(std::string_view bytes) override { out += bytes; }
+        void Err(std::string_view line) override { (err += line) += '\n'; }
+    } console;
+    struct Time final : Clock {
+        ScriptedLibrary* library = nullptr;
+        double now = 1000;
+        int sleeps = 0;
+        std::function<void(int)> onSleep;  // after the operator, with the sleep's number
+        double Seconds() override { return now += 0.001; }
+        std::string UtcTimestamp() override { return "2026-01-01T00:00:00Z"; }
+        void SleepMilliseconds(int ms) override {
+            now += ms / 1000.0;
+            ++sleeps;
+            if (library) library->OperatorActs();
+            if (onSleep) onSleep(sleeps);
+        }
+    } clock;
+    struct Flag final : StopFlag {
+        bool set = false;
+        bool IsSet() const override { return set; }
+    } stop;
+    struct Log final : LogSink {
+        std::vector<std::string> lines;
+        int failAt = 0;  // the Append that fails, 1-based; 0: none
+        bool Append(std::string_view line) override {
+            if (failAt && static_cast<int>(lines.size()) + 1 == failAt) return false;
+            lines.emplace_back(line);
+            return true;
+        }
+    } log;
+    struct Files final : Platform {
+        ScriptedLibrary* library = nullptr;
+        std::string libraryError;
+        std::map<std::string, ConfigRecord> configs;
+        std::map<std::string, std::string> files;
+        std::map<std::string, ConfigRecord> written;
+        bool logOpens = true;
+        std::vector<std::string> events;  // "load", "config", "log": the order things were reached
+        LoadedLibrary LoadLibrary(const std::string&) override {
+            events.push_back("load");
+            if (!libraryError.empty()) return {nullptr, libraryError};
+            return {library, {}};
+        }
+        bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) override {
+            events.push_back("config");
+            auto it = configs.find(path);
+            if (it == configs.end()) {
+                reason = "no such file";
+                return false;
+            }
+            record = it->second;
+            return true;
+        }
+        bool WriteConfig(const std::string& path, const ConfigRecord& record, std::string&) override {
+            written[path] = record;
+            return true;
+        }
+        std::optional<std::string> ReadFile(const std::string& path, std::string& reason) override {
+            auto it = files.find(path);
+            if (it == files.end()) {
+                reason = "no such file";
+                return std::nullopt;
+            }
+            return it->second;
+        }
+        std::unique_ptr<LogSink> OpenLog(const std::string&, std::string& reason) override;
+        std::optional<std::string> AnsiToUtf8(std::string_view text) override {
+            for (unsigned char c : text)
+                if (c >= 0x80) return std::nullopt;
+            return std::string(text);
+        }
+        LogSink* sharedLog = nullptr;
+    } platform;
+
+    Host host{console, clock, stop, platform};
+
+    explicit ScriptedHost(ScriptedLibrary& library) {
+        clock.library = &library;
+        platform.library = &library;
+        platform.sharedLog = &log;
+    }
+};

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# veltor-cli.exe under Wine against the emulator's Rockey2.dll, with the
+# plugging done by the emulator's own tool on the same state file, as an
+# operator would: each command once, the exit codes, a bad configuration file,
+# then provision for two dongles (re-plugs and a new dongle from this script)
+# with the log checked record by record, and one injected failure.
+#
+# Usage: cli_wine_test.sh CLI_EXE ROCKEY2_DLL TOOL [TOOL_ARGS...]
+#   TOOL is rk2emu (native), or wine-exec.sh and rk2emu.exe.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/wine-env.sh"
+source "$here/rk2file.sh"
+cli=$1 dll=$2
+shift 2
+tool=("$@")
+
+tmp=$(mktemp -d /tmp/veltor-cli-test.XXXXXX)
+cli_pid=
+cleanup() {
+  if [ -n "$cli_pid" ]; then kill "$cli_pid" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+cd "$tmp"
+# The library by its bare name from the working directory, as the window loads
+# it; the emulator keeps its state beside it.
+cp "$dll" Rockey2.dll
+state=$tmp/rk2emu.state
+emu() { "${tool[@]}" --state "$state" "$@"; }
+emu init >/dev/null
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# run EXPECTED_EXIT ARGS...: runs the tool, output in out.txt and err.txt.
+run() {
+  local want=$1 rc=0
+  shift
+  env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" "$@" >out.txt 2>err.txt || rc=$?
+  [ "$rc" = "$want" ] || fail "veltor-cli $* ended with $rc, not $want: $(cat out.txt err.txt)"
+}
+expect_in() {  # expect_in FILE TEXT
+  grep -qF -- "$2" "$1" || fail "$1 lacks '$2': $(cat "$1")"
+}
+
+echo "== each command once"
+run 0 find
+expect_in out.txt "1 dongle attached"
+run 0 --json find
+expect_in out.txt '{"command":"find","ok":true,"dongles":1}'
+run 0 check 0
+expect_in out.txt "user ID 0: attached"
+run 4 --json check 5
+expect_in out.txt '"attached":false,"code":-301989870,"codeHex":"ee000012"'
+
+# A Hangul text as code page 949 bytes: 안녕 is four bytes.
+printf '\xbe\xc8\xb3\xe7 block one' >one.txt
+run 0 write --uid 0 --block 1 --text-file one.txt
+expect_in out.txt "block 1: 14 bytes written and verified"
+[ "$(emu read-block 1 1 | od -An -tx1)" = "$(od -An -tx1 one.txt)" ] || fail "block 1 does not hold the file's bytes"
+run 0 read --uid 0 --block 1
+cmp -s out.txt one.txt || fail "read --block 1 gave $(od -An -tx1 out.txt)"
+run 0 --json read --uid 0 --block 1
+expect_in out.txt '"text":"안녕 block one","hex":"bec8b3e720626c6f636b206f6e65","bytes":14'
+run 0 read --uid 0 --out backup.RK2
+tr -d '\r' <backup.RK2 | grep -Eq '^Value=[0-9A-F]{5388}$' || fail "backup.RK2 holds no whole value: $(head -c 200 backup.RK2)"
+grep -q 'BEC8B3E720626C6F636B206F6E65' backup.RK2 || fail "backup.RK2 lacks block 1"
+
+echo "== refusals and exit codes"
+before=$(cat "$state")
+run 2 write --uid 0 --block 0 --text "$(head -c 513 /dev/zero | tr '\0' x)"
+expect_in err.txt "refused, nothing written: the text has 513 bytes"
+make_rk2 bad-sum.RK2 seed "" a b c d e 1
+run 2 provision bad-sum.RK2 --count 1
+expect_in err.txt "refused bad-sum.RK2, nothing written: the value's checksum does not match"
+make_rk2 long.RK2 seed "" a "$(head -c 513 /dev/zero | tr '\0' y)" c d e
+run 2 provision long.RK2 --count 1
+expect_in err.txt "block 1: the text has 513 bytes"
+[ "$(cat "$state")" = "$before" ] || fail "a refused command changed the dongle"
+run 3 --library missing.dll find
+expect_in err.txt "cannot load the library missing.dll (error 126"
+emu detach 1 >/dev/null
+run 4 read --uid 0
+expect_in err.txt "no dongle attached"
+emu replug 1 >/dev/null
+
+echo "== provision two dongles"
+make_rk2 product.RK2 "product seed" "" "Product X" "licence 0001" "$(printf '\xbe\xc8\xb3\xe7')" "" "last"
+uid=$(emu uid "product seed")
+log=$tmp/production.jsonl
+env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" --json provision product.RK2 --count 2 --log "$log" \
+  --timeout 60 >events.txt 2>prov-err.txt &
+cli_pid=$!
+
+# wait_event N PATTERN: until the events hold N lines with PATTERN.
+wait_event() {
+  local n=$1 pattern=$2
+  for _ in $(seq 600); do
+    [ "$(grep -c -- "$pattern" events.txt || true)" -ge "$n" ] && return 0
+    kill -0 "$cli_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "no event $n of '$pattern': $(cat events.txt prov-err.txt)"
+  return 1
+}
+wait_event 1 '"event":"replug"'
+emu detach 1 >/dev/null
+sleep 0.4
+emu replug 1 >/dev/null
+wait_event 1 '"event":"remove"'
+emu detach 1 >/dev/null
+sleep 0.4
+emu attach --hid 2b0000aa >/dev/null
+wait_event 2 '"event":"replug"'
+emu detach 2 >/dev/null
+sleep 0.4
+emu replug 2 >/dev/null
+rc=0
+wait "$cli_pid" || rc=$?
+cli_pid=
+[ "$rc" = 0 ] || fail "provision ended with $rc: $(cat events.txt prov-err.txt)"
+expect_in events.txt '{"event":"summary","provisioned":2,"failed":0,'
+
+# The block as written: its 512 bytes, zero-padded; gzip's trailer holds its CRC-32.
+crc_of() {
+  { printf '%s' "$1"; head -c $((512 - $(printf '%s' "$1" | LC_ALL=C wc -c))) /dev/zero; } |
+    gzip -c | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' '
+}
+crcs="\"$(crc_of "Product X")\",\"$(crc_of "licence 0001")\",\"$(crc_of "$(printf '\xbe\xc8\xb3\xe7')")\",\"$(crc_of "")\",\"$(crc_of "last")\""
+[ "$(wc -l <"$log")" = 2 ] || fail "the log has $(wc -l <"$log") lines, not 2"
+seq=0
+for hid in 2b000001 2b0000aa; do
+  seq=$((seq + 1))
+  record=$(sed -n "${seq}p" "$log")
+  for part in "{\"seq\":$seq,\"time\":\"20" "\"hidHex\":\"$hid\",\"uid\":$uid,\"protect\":\"rw\"" \
+              "\"blockCrc32\":[$crcs],\"result\":\"ok\",\"seconds\":"; do
+    case $record in *"$part"*) ;; *) fail "record $seq lacks $part: $record" ;; esac
+  done
+  [[ $record =~ \"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\" ]] || fail "record $seq has no UTC time: $record"
+  [ "$(emu read-block "$hid" 1)" = "licence 0001" ] || fail "dongle $hid block 1 holds '$(emu read-block "$hid" 1)'"
+  emu --json list | grep -Eq "\"hid\":\"$hid\",\"attached\":[a-z]+,\"plugCount\":[0-9]+,\"uid\":$uid," ||
+    fail "dongle $hid does not have UID $uid: $(emu list)"
+done
+
+echo "== an injected failure, appended to the same log"
+emu detach 1 >/dev/null
+emu inject RY2_Read -1 --times 1 >/dev/null
+run 1 provision product.RK2 --count 1 --log "$log" --timeout 30
+expect_in out.txt "FAILED: read-back of block 0 failed: the library failed (code ffffffff)"
+expect_in out.txt "0 provisioned, 1 failed"
+[ "$(wc -l <"$log")" = 3 ] || fail "the log has $(wc -l <"$log") lines, not 3"
+expect_in "$log" '"seq":1,'
+tail -n 1 "$log" | grep -qF '"hidHex":"2b0000aa"' || fail "the failed dongle is not 2b0000aa: $(tail -n 1 "$log")"
+tail -n 1 "$log" | grep -qF '"result":"failed","step":"read-back","block":0,"code":-1,"codeHex":"ffffffff"' ||
+  fail "the last record does not name the failure: $(tail -n 1 "$log")"
+
+echo "== Ctrl+C while waiting for the re-plug: the dongle in hand fails, with its record"
+emu init --force >/dev/null
+env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision product.RK2 --log "$log" >events.txt 2>&1 &
+cli_pid=$!
+wait_event 1 'waiting for the dongle to be re-plugged'
+kill -INT "$cli_pid"  # Wine turns the signal into the console's Ctrl+C
+rc=0
+wait "$cli_pid" || rc=$?
+cli_pid=
+[ "$rc" = 1 ] || fail "provision ended with $rc after Ctrl+C, not 1: $(cat events.txt)"
+expect_in events.txt "stopped by Ctrl+C"
+expect_in events.txt "0 provisioned, 1 failed"
+[ "$(wc -l <"$log")" = 4 ] || fail "the log has $(wc -l <"$log") lines, not 4"
+tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"stopped before the re-plug"' ||
+  fail "the last record does not tell the stop: $(tail -n 1 "$log")"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "veltor-cli under Wine: all checks passed"
