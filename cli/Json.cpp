@@ -2,27 +2,13 @@
 
 #include <cstdio>
 
+#include "cli/Texts.h"
+
 std::string JsonString(std::string_view utf8) {
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
+    std::string literal = "\"";
+    literal += EscapeControls(utf8, "\\u%04x", true);
+    literal += '"';
+    return literal;
 }
 
 void JsonObject::Key(std::string_view key) {

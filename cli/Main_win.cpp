@@ -217,6 +217,8 @@ private:
 
 int main(int argc, char** argv) {
     // Block texts are code page 949 bytes: let the console show them as such.
+    // The console's own code page is put back at the end: the console outlives the tool.
+    const UINT consoleCodePage = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(::GetACP());
     finished = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
@@ -228,6 +230,7 @@ int main(int argc, char** argv) {
     WinPlatform platform;
     Host host{console, clock, stop, platform};
     const int exitCode = RunTool(args, host);
+    if (consoleCodePage) ::SetConsoleOutputCP(consoleCodePage);
     if (finished) ::SetEvent(finished);
     return exitCode;
 }

@@ -26,36 +26,6 @@ std::string Describe(const Failure& failure) {
     return text;
 }
 
-// Closes the dongle on every path out of a step.
-class OpenDongle {
-public:
-    explicit OpenDongle(DongleCalls& dongle) : dongle(dongle) {}
-    ~OpenDongle() { Close(); }
-    OpenDongle(const OpenDongle&) = delete;
-    OpenDongle& operator=(const OpenDongle&) = delete;
-
-    // Opens with the mode and UID; returns the library's result.
-    int32_t Open(int32_t mode, int32_t uid, int32_t& hid) {
-        Close();
-        const int32_t result = dongle.Open(mode, uid, &hid);
-        if (result >= 0) handle = result;
-        return result;
-    }
-    void Adopt(int32_t opened) {
-        Close();
-        handle = opened;
-    }
-    void Close() {
-        if (handle) dongle.Close(*handle);
-        handle.reset();
-    }
-    int32_t Handle() const { return *handle; }
-
-private:
-    DongleCalls& dongle;
-    std::optional<int32_t> handle;
-};
-
 enum class WaitEnd { Reached, TimedOut, Stopped };
 
 class Loop {
@@ -155,9 +125,9 @@ WaitEnd Loop::WaitForRemoval(std::optional<int32_t> hid) {
     return Wait("waiting for the dongle to be removed", [&](int32_t count) {
         if (count == 0) return true;
         if (count != 1 || !hid || ++polls % plan.swapCheckPolls != 0) return false;
-        OpenDongle attached(dongle);
+        DongleHandle attached(dongle);
         int32_t other = 0;
-        return attached.Open(kOpenAnyDongle, 0, other) >= 0 && other != *hid;
+        return attached.Open(kOpenAnyDongle, 0, &other) >= 0 && other != *hid;
     });
 }
 
@@ -186,12 +156,8 @@ std::optional<Failure> Loop::Verify(int32_t handle, const char* step) {
         char buffer[kBlockBufferSize] = {};
         const int32_t result = dongle.Read(handle, block, buffer);
         if (result < 0) return Failure{step, block, result, "the library failed"};
-        const BlockBytes& expected = plan.blocks[block];
-        if (std::memcmp(buffer, expected.data(), kBlockBytes) != 0) {
-            size_t at = 0;
-            while (buffer[at] == expected[at]) ++at;
-            return Failure{step, block, std::nullopt, "the block differs from the file at byte " + std::to_string(at)};
-        }
+        if (const std::optional<size_t> at = FirstDifference(buffer, plan.blocks[block]))
+            return Failure{step, block, std::nullopt, "the block differs from the file at byte " + std::to_string(*at)};
     }
     return std::nullopt;
 }
@@ -233,15 +199,15 @@ std::optional<Failure> Loop::ConfirmAfterReplug(int32_t uid, bool& endSeries) {
         summary.timedOut = true;
         return Failure{"replug", -1, std::nullopt, "timed out waiting for the re-plug"};
     }
-    OpenDongle opened(dongle);
+    DongleHandle opened(dongle);
     if (quick) {
         opened.Adopt(*quick);
     } else {
         int32_t hid = 0;
-        const int32_t result = opened.Open(kOpenByUserId, uid, hid);
+        const int32_t result = opened.Open(kOpenByUserId, uid, &hid);
         if (result < 0) return Failure{"reopen", -1, result, "the dongle does not answer to its new UID"};
     }
-    return Verify(opened.Handle(), "read-after-replug");
+    return Verify(opened.Get(), "read-after-replug");
 }
 
 bool Loop::Report(int sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
@@ -295,9 +261,9 @@ ProvisionSummary Loop::Run() {
 
         const double start = host.clock.Seconds();
         const std::string time = host.clock.UtcTimestamp();
-        OpenDongle opened(dongle);
+        DongleHandle opened(dongle);
         int32_t filled = 0;
-        const int32_t handle = opened.Open(kOpenAnyDongle, 0, filled);
+        const int32_t handle = opened.Open(kOpenAnyDongle, 0, &filled);
         if (handle >= 0 && lastProvisioned && filled == *lastProvisioned) {
             // The dongle just prepared, plugged in again: not a new one.
             opened.Close();

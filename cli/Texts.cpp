@@ -94,7 +94,13 @@ std::string BlockText(const char* block512) {
 
 std::string BlockText(const BlockBytes& block) { return BlockText(block.data()); }
 
-std::string OneLine(std::string_view text) {
+std::optional<size_t> FirstDifference(const char* read512, const BlockBytes& written) {
+    const auto [at, _] = std::mismatch(written.begin(), written.end(), read512);
+    if (at == written.end()) return std::nullopt;
+    return static_cast<size_t>(at - written.begin());
+}
+
+std::string EscapeControls(std::string_view text, const char* controlFormat, bool quote) {
     std::string out;
     for (unsigned char c : text) {
         switch (c) {
@@ -103,9 +109,11 @@ std::string OneLine(std::string_view text) {
             case '\n': out += "\\n"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20 || c == 0x7F) {
+                if (c == '"' && quote) {
+                    out += "\\\"";
+                } else if (c < 0x20 || c == 0x7F) {
                     char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+                    std::snprintf(escaped, sizeof escaped, controlFormat, static_cast<unsigned>(c));
                     out += escaped;
                 } else {
                     out += static_cast<char>(c);
@@ -114,3 +122,5 @@ std::string OneLine(std::string_view text) {
     }
     return out;
 }
+
+std::string OneLine(std::string_view text) { return EscapeControls(text, "\\x%02x", false); }

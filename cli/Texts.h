@@ -36,6 +36,10 @@ std::string HexBytes(std::string_view bytes);
 // would end the text early when it is read back).
 std::optional<BlockBytes> BlockFromText(std::string_view text, std::string& reason);
 
+// Where a block read back differs from what was written: the first byte that
+// differs, or nothing when all of the block's bytes are the same.
+std::optional<size_t> FirstDifference(const char* read512, const BlockBytes& written);
+
 // The text a block holds: its bytes up to the first zero byte.
 std::string BlockText(const BlockBytes& block);
 std::string BlockText(const char* block512);
@@ -43,3 +47,9 @@ std::string BlockText(const char* block512);
 // A block text on one line for people: backslash, CR, LF, tab and other control
 // bytes written as C escapes; other bytes as they are.
 std::string OneLine(std::string_view text);
+
+// The text with backslash, CR, LF and tab as "\\", "\r", "\n", "\t", the
+// double quote as "\"" when `quote`, other control bytes through
+// `controlFormat` (a printf format for one unsigned byte), other bytes as
+// they are. One line for people and JSON string literals both use it.
+std::string EscapeControls(std::string_view text, const char* controlFormat, bool quote);

@@ -108,20 +108,6 @@ private:
     Host& host;
 };
 
-// Closes the dongle however the command ends.
-class Opened {
-public:
-    Opened(DongleCalls& dongle, int32_t handle) : dongle(dongle), handle(handle) {}
-    ~Opened() { dongle.Close(handle); }
-    Opened(const Opened&) = delete;
-    Opened& operator=(const Opened&) = delete;
-    int32_t Handle() const { return handle; }
-
-private:
-    DongleCalls& dongle;
-    int32_t handle;
-};
-
 int Command::Find() {
     int exitCode = 0;
     DongleCalls* dongle = Library(exitCode);
@@ -169,7 +155,8 @@ int Command::Read() {
     const std::optional<int> only = Block(false, exitCode);
     if (exitCode) return exitCode;
     const std::optional<std::string> out = args.Value("--out");
-    if (out && only) return Fail(kExitUsage, "--out writes all five blocks; leave out --block");
+    if (out && only)
+        return Fail(kExitUsage, "--out writes all " + std::to_string(kBlockCount) + " blocks; leave out --block");
     if (out && out->empty()) return Fail(kExitUsage, "--out needs a file name");
 
     DongleCalls* dongle = Library(exitCode);
@@ -178,10 +165,10 @@ int Command::Read() {
 
     std::array<std::string, kBlockCount> texts;
     {
+        DongleHandle opened(*dongle);
         int32_t hid = 0;
-        const int32_t handle = dongle->Open(kOpenByUserId, *uid, &hid);
+        const int32_t handle = opened.Open(kOpenByUserId, *uid, &hid);
         if (handle < 0) return FailCall("open by user ID " + std::to_string(*uid), -1, handle);
-        Opened opened(*dongle, handle);
         for (int block = 0; block < kBlockCount; ++block) {
             if (only && block != *only) continue;
             char buffer[kBlockBufferSize] = {};
@@ -202,7 +189,8 @@ int Command::Read() {
         if (args.json) {
             host.console.Out(Header(true).Add("uid", *uid).Add("out", *out).Text() + "\n");
         } else {
-            host.console.Err("five blocks of user ID " + std::to_string(*uid) + " written to " + *out);
+            host.console.Err("the " + std::to_string(kBlockCount) + " blocks of user ID " + std::to_string(*uid) +
+                             " written to " + *out);
         }
         return kExitOk;
     }
@@ -256,10 +244,10 @@ int Command::Write() {
     if (!dongle) return exitCode;
     if (const int missing = NeedDongle(*dongle)) return missing;
 
+    DongleHandle opened(*dongle);
     int32_t hid = 0;
-    const int32_t handle = dongle->Open(kOpenByUserId, *uid, &hid);
+    const int32_t handle = opened.Open(kOpenByUserId, *uid, &hid);
     if (handle < 0) return FailCall("open by user ID " + std::to_string(*uid), -1, handle);
-    Opened opened(*dongle, handle);
     char buffer[kBlockBufferSize] = {};
     std::memcpy(buffer, data->data(), kBlockBytes);
     const int32_t written = dongle->Write(handle, *block, buffer);
@@ -268,14 +256,12 @@ int Command::Write() {
         char back[kBlockBufferSize] = {};
         const int32_t result = dongle->Read(handle, *block, back);
         if (result < 0) return FailCall("read-back", *block, result);
-        if (std::memcmp(back, data->data(), kBlockBytes) != 0) {
-            size_t at = 0;
-            while (back[at] == (*data)[at]) ++at;
+        if (const std::optional<size_t> at = FirstDifference(back, *data)) {
             JsonObject extra;
-            extra.Add("step", "verify").Add("block", *block).Add("byte", static_cast<int64_t>(at));
+            extra.Add("step", "verify").Add("block", *block).Add("byte", static_cast<int64_t>(*at));
             return Fail(kExitFailed,
                         "verify of block " + std::to_string(*block) + " failed: the block differs at byte " +
-                            std::to_string(at),
+                            std::to_string(*at),
                         extra);
         }
     }

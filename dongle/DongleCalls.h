@@ -41,6 +41,41 @@ struct DongleCalls {
     virtual int32_t Write(int32_t handle, int32_t block, char* buf513) = 0;
 };
 
+// A dongle opened through the library, closed on every path out of the scope
+// that holds it.
+class DongleHandle {
+public:
+    explicit DongleHandle(DongleCalls& calls) : calls(calls) {}
+    ~DongleHandle() { Close(); }
+    DongleHandle(const DongleHandle&) = delete;
+    DongleHandle& operator=(const DongleHandle&) = delete;
+
+    // Closes a dongle held before, then opens; returns the library's result,
+    // and holds the handle when it is one.
+    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) {
+        Close();
+        const int32_t result = calls.Open(mode, uid, hid);
+        if (result >= 0) Adopt(result);
+        return result;
+    }
+    // Takes a handle opened elsewhere, to close it in turn.
+    void Adopt(int32_t opened) {
+        Close();
+        handle = opened;
+        held = true;
+    }
+    void Close() {
+        if (held) calls.Close(handle);
+        held = false;
+    }
+    int32_t Get() const { return handle; }
+
+private:
+    DongleCalls& calls;
+    int32_t handle = -1;
+    bool held = false;
+};
+
 // Open modes of the library.
 constexpr int32_t kOpenAnyDongle = 0;    // with uid 0: the attached dongle, whatever its UID
 constexpr int32_t kOpenByUserId = 1;     // the attached dongle that has this UID

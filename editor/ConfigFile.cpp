@@ -63,14 +63,7 @@ std::string EncodeValue(const ConfigRecord& record) {
     return value;
 }
 
-bool CheckValueForm(std::string_view value) {
-    if (value.size() != kValueDigits) return false;
-    for (char c : value)
-        if (HexValue(c) < 0) return false;
-    const unsigned stored = unsigned(HexValue(value[kValueDigits - 2]) * 16 +
-                                     HexValue(value[kValueDigits - 1]));
-    return DecodeDigits(value, nullptr) == stored;
-}
+bool CheckValueForm(std::string_view value) { return ValueFormProblem(value).empty(); }
 
 std::string ValueFormProblem(std::string_view value) {
     if (value.empty()) return "no section [ROCKEY2] with a key Value";
@@ -80,7 +73,9 @@ std::string ValueFormProblem(std::string_view value) {
     for (std::size_t i = 0; i < value.size(); ++i)
         if (HexValue(value[i]) < 0) return "the value has a character other than a hexadecimal digit at " +
                                            std::to_string(i + 1);
-    if (!CheckValueForm(value)) return "the value's checksum does not match its record";
+    const unsigned stored = unsigned(HexValue(value[kValueDigits - 2]) * 16 +
+                                     HexValue(value[kValueDigits - 1]));
+    if (DecodeDigits(value, nullptr) != stored) return "the value's checksum does not match its record";
     return {};
 }
 

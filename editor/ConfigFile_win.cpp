@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "editor/ConfigFile.h"
@@ -15,8 +16,8 @@ bool ReadConfigRecordFile(const char* path, ConfigRecord& record, std::string* r
     std::vector<char> value(kValueReadBufferSize, '\0');
     const DWORD length = ::GetPrivateProfileStringA(kConfigSection, kConfigKey, "", value.data(),
                                                     static_cast<DWORD>(value.size()), path);
-    if (!CheckValueForm(std::string_view(value.data(), length))) {
-        if (reason) *reason = ValueFormProblem(std::string_view(value.data(), length));
+    if (std::string problem = ValueFormProblem(std::string_view(value.data(), length)); !problem.empty()) {
+        if (reason) *reason = std::move(problem);
         return false;
     }
     ConfigRecord read;
