@@ -146,6 +146,31 @@ TEST(Tool, ReadOutWritesABackupTheWindowOpens) {
     EXPECT_EQ(tool.Run({"read", "--uid", "-2", "--block", "1", "--out", "x.RK2"}), kExitUsage);
 }
 
+TEST(Tool, OptionsThatChangeWhatReachesTheDongle) {
+    {
+        Tool tool;  // --no-verify: written, not read back
+        EXPECT_EQ(tool.Run({"write", "--uid", "-2", "--block", "0", "--text", "abc", "--no-verify"}), kExitOk);
+        EXPECT_TRUE(Has(tool.host.console.out, "3 bytes written\n")) << tool.host.console.out;
+        for (const std::string& call : tool.library.trace) EXPECT_FALSE(Has(call, "Read")) << call;
+        EXPECT_STREQ(tool.library.dongles[0].blocks[0], "abc");
+    }
+    {
+        Tool tool;  // --protect ro: the UID is generated read-only, and the record says so
+        ConfigRecord file;
+        ClearRecord(file);
+        FillField(file.seedBytes, "seed");
+        tool.host.platform.configs["good.RK2"] = file;
+        const uint32_t hid = tool.library.dongles[0].hid;
+        tool.library.operatorSteps = {{OperatorStep::Detach, hid}, {OperatorStep::Attach, hid}};
+        EXPECT_EQ(tool.Run({"provision", "good.RK2", "--protect", "ro", "--count", "1"}), kExitOk)
+            << tool.host.console.err;
+        EXPECT_TRUE(tool.library.dongles[0].readOnly);
+        ASSERT_EQ(tool.host.log.lines.size(), 1u);
+        EXPECT_TRUE(Has(tool.host.log.lines[0], "\"protect\":\"ro\"")) << tool.host.log.lines[0];
+        EXPECT_EQ(tool.library.OpenHandles(), 0);
+    }
+}
+
 // The reason a refused configuration file is given: the first thing wrong.
 TEST(ConfigFileReasons, NameWhatIsWrongWithTheValue) {
     ConfigRecord record;
