@@ -3,7 +3,7 @@ VELTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$VELTOR_ROOT/build
 
 veltor_packages=(
-  cmake ninja-build g++ googletest
+  cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 xvfb xdotool imagemagick x11-utils fonts-nanum fonts-wine zip unzip
 )
@@ -26,7 +26,10 @@ ensure_packages() {
 # Configures one tree: configure_tree <name> [cmake args...]
 configure_tree() {
   local name=$1; shift
-  cmake -S "$VELTOR_ROOT" -B "$BUILD/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  # ccache, where the machine has it, makes rebuilds of other checkouts quick.
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  cmake -S "$VELTOR_ROOT" -B "$BUILD/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
 }
 
 configure_native() { configure_tree native; }
