@@ -1,0 +1,323 @@
+#include "cli/Station.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Entry {
+    Msg key;
+    const char* en;
+    const char* ko;
+};
+
+// Plain words for a line worker; the Korean ones use the window's own terms
+// (동글, UID 생성, User ID). Keep every line within 78 columns in both
+// languages, and the Korean ones free of English words other than those a
+// Korean line knows as they are (OK, FAILED, UID, User ID, Ctrl+C, Enter, yes).
+constexpr Entry kTexts[] = {
+    {Msg::WaitNext, "Plug in ONE new dongle.", "새 동글을 하나만 꽂으세요."},
+    {Msg::SeveralAttached, "{1} dongles are plugged in: leave only one.",
+     "동글이 {1}개 꽂혀 있습니다. 하나만 남기고 빼세요."},
+    {Msg::Writing, "Writing the dongle: do not touch it.", "동글에 쓰는 중입니다. 건드리지 마세요."},
+    {Msg::PullAndPlug, "Pull the dongle out and plug it in again.", "동글을 뺐다가 다시 꽂으세요."},
+    {Msg::AlreadyDone, "This dongle is already finished: take it out, put it on the done pile.",
+     "이 동글은 이미 끝났습니다. 빼서 완료된 동글 쪽에 놓으세요."},
+    {Msg::NotTheOneInHand, "That is a finished dongle. Plug in the one you just pulled out.",
+     "끝난 동글입니다. 방금 뺀 동글을 다시 꽂으세요."},
+    {Msg::Remove, "Take the dongle out and put it on the done pile.", "동글을 빼서 완료된 동글 쪽에 놓으세요."},
+    {Msg::RemoveFailed, "Take the dongle out and put it aside.", "동글을 빼서 따로 두세요."},
+    {Msg::WordOk, "OK", "OK"},
+    {Msg::WordFailed, "FAILED", "FAILED"},
+    {Msg::PutAside, "put it aside", "따로 두세요"},
+    {Msg::TallyOf, "{1} of {2}", "{2}개 중 {1}개"},
+    {Msg::TallyOpen, "{1} done", "{1}개 완료"},
+    {Msg::StopOnce, "Stopping after the dongle in hand. Ctrl+C again abandons it.",
+     "지금 동글을 마친 뒤 멈춥니다. 바로 멈추려면 Ctrl+C를 다시 누르세요."},
+    {Msg::Stopping, "Stopped by Ctrl+C.", "Ctrl+C로 멈췄습니다."},
+    {Msg::Abandoned, "The dongle in hand was not finished: put it aside.",
+     "작업 중이던 동글은 끝나지 않았습니다. 따로 두세요."},
+    {Msg::TimedOut, "Nothing happened for {1} seconds: the series stops.",
+     "{1}초 동안 아무 일도 없어서 멈춥니다."},
+    {Msg::Summary, "{1} provisioned, {2} failed", "{1}개 완료, {2}개 실패"},
+    {Msg::FailedListHeading, "Failed dongles (put aside):", "실패한 동글 (따로 두세요):"},
+    {Msg::FailedListLine, "  #{1}  {2}  {3}  {4}: {5}", "  #{1}  {2}  {3}  {4}: {5}"},
+    {Msg::ConfirmReadOnly,
+     "The dongles of this series will be made read-only: never writable again.\n"
+     "Type yes and press Enter to go on:",
+     "이 시리즈의 동글은 읽기 전용이 되어 다시는 쓸 수 없습니다.\n"
+     "계속하려면 yes를 입력하고 Enter를 누르세요:"},
+    {Msg::ConfirmRefused, "Not confirmed: nothing was written.", "확인되지 않았습니다. 아무것도 쓰지 않았습니다."},
+    {Msg::Title, "Veltor: {1} of {2} ok, {3} failed", "Veltor: {2}개 중 {1}개 완료, {3}개 실패"},
+    {Msg::TitleOpen, "Veltor: {1} ok, {2} failed", "Veltor: {1}개 완료, {2}개 실패"},
+    {Msg::StepOpen, "opening", "열기"},
+    {Msg::StepWrite, "writing", "쓰기"},
+    {Msg::StepReadBack, "checking", "확인"},
+    {Msg::StepGenerateUid, "making the UID", "UID 생성"},
+    {Msg::StepFileUserId, "User ID in file", "User ID 확인"},
+    {Msg::StepPullAndPlug, "plugging again", "다시 꽂기"},
+    {Msg::StepReopen, "finding it again", "다시 찾기"},
+    {Msg::StepReadAfterPlug, "final check", "최종 확인"},
+    {Msg::ReasonLibrary, "the library failed (code {1})", "라이브러리 오류 (코드 {1})"},
+    {Msg::ReasonDiffers, "differs from the file at byte {1}", "{1}번 바이트가 파일과 다름"},
+    {Msg::ReasonNoAnswer, "does not answer to its new UID", "새 UID로 응답하지 않음"},
+    {Msg::ReasonUserId, "the file's User ID {1} is not the new UID {2}", "파일의 User ID {1}와 새 UID {2}가 다름"},
+    {Msg::ReasonTimedOut, "not plugged in again in time", "제시간에 다시 꽂지 않음"},
+    {Msg::ReasonStopped, "stopped by Ctrl+C", "Ctrl+C로 멈춤"},
+};
+
+constexpr int kMsgCount = static_cast<int>(Msg::Count);
+static_assert(sizeof kTexts / sizeof kTexts[0] == kMsgCount, "one entry per key");
+
+constexpr bool InKeyOrder() {
+    for (int i = 0; i < kMsgCount; ++i)
+        if (static_cast<int>(kTexts[i].key) != i) return false;
+    return true;
+}
+static_assert(InKeyOrder(), "the table follows the keys' order");
+
+// "가" is two bytes in code page 949 and three in UTF-8.
+constexpr bool kCp949 = sizeof("가") == 3;
+
+const Entry& EntryOf(Msg key) { return kTexts[static_cast<int>(key)]; }
+
+// One step's key and the key of its words; the order of Step.
+struct StepEntry {
+    Step step;
+    const char* logName;
+    Msg words;
+    bool onBlock;
+};
+
+constexpr StepEntry kSteps[] = {
+    {Step::Open, "open", Msg::StepOpen, false},
+    {Step::Write, "write", Msg::StepWrite, true},
+    {Step::ReadBack, "read-back", Msg::StepReadBack, true},
+    {Step::GenerateUid, "generate-uid", Msg::StepGenerateUid, false},
+    {Step::FileUserId, "file-user-id", Msg::StepFileUserId, false},
+    {Step::PullAndPlug, "replug", Msg::StepPullAndPlug, false},
+    {Step::Reopen, "reopen", Msg::StepReopen, false},
+    {Step::ReadAfterPlug, "read-after-replug", Msg::StepReadAfterPlug, true},
+};
+
+const StepEntry& StepEntryOf(Step step) { return kSteps[static_cast<int>(step)]; }
+
+std::string Hex8(int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+    return text;
+}
+
+// The column of the result line's text after the word: the longer word and two spaces.
+int WordColumn(Lang lang) {
+    const int ok = Columns(RawText(lang, Msg::WordOk));
+    const int failed = Columns(RawText(lang, Msg::WordFailed));
+    return (ok > failed ? ok : failed) + 2;
+}
+
+}  // namespace
+
+std::optional<Lang> ParseLang(std::string_view text) {
+    if (text == "ko") return Lang::Ko;
+    if (text == "en") return Lang::En;
+    return std::nullopt;
+}
+
+Lang LangFromUiLanguage(uint16_t languageId) {
+    constexpr uint16_t kPrimaryKorean = 0x12;
+    return (languageId & 0x3ff) == kPrimaryKorean ? Lang::Ko : Lang::En;
+}
+
+unsigned ConsoleCodePageFor(Lang lang, unsigned ansiCodePage) { return lang == Lang::Ko ? 949 : ansiCodePage; }
+
+bool TextsAreCp949() { return kCp949; }
+
+int ParameterCount(Msg key) {
+    int highest = 0;
+    const std::string_view text = EntryOf(key).en;
+    for (size_t i = 0; i + 2 < text.size(); ++i)
+        if (text[i] == '{' && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '}')
+            highest = std::max(highest, text[i + 1] - '0');
+    return highest;
+}
+
+std::string_view RawText(Lang lang, Msg key) {
+    const Entry& entry = EntryOf(key);
+    return lang == Lang::Ko ? entry.ko : entry.en;
+}
+
+std::string Text(Lang lang, Msg key, std::initializer_list<std::string_view> args) {
+    const std::string_view raw = RawText(lang, key);
+    std::string text;
+    text.reserve(raw.size() + 16);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '{' && i + 2 < raw.size() && raw[i + 1] >= '1' && raw[i + 1] <= '9' && raw[i + 2] == '}') {
+            const size_t index = static_cast<size_t>(raw[i + 1] - '1');
+            if (index < args.size()) text += args.begin()[index];
+            i += 2;
+        } else {
+            text += raw[i];
+        }
+    }
+    return text;
+}
+
+const char* StepLogName(Step step) { return StepEntryOf(step).logName; }
+
+std::optional<Step> StepFromLogName(std::string_view name) {
+    for (const StepEntry& entry : kSteps)
+        if (name == entry.logName) return entry.step;
+    return std::nullopt;
+}
+
+std::string StepWords(Lang lang, Step step, int block) {
+    const StepEntry& entry = StepEntryOf(step);
+    std::string words = Text(lang, entry.words);
+    if (entry.onBlock && block >= 0)
+        words += (lang == Lang::Ko ? " (블록 " : " (block ") + std::to_string(block) + ")";
+    return words;
+}
+
+int Columns(std::string_view text) {
+    if (kCp949) {
+        // A lead byte and its trail byte are one character two columns wide:
+        // columns and bytes are the same.
+        return static_cast<int>(text.size());
+    }
+    int columns = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        char32_t point = length == 1 ? lead : lead & (0x7f >> length);
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+        const bool wide = (point >= 0x1100 && point <= 0x115f) || (point >= 0x2e80 && point <= 0xa4cf) ||
+                          (point >= 0xac00 && point <= 0xd7a3) || (point >= 0xf900 && point <= 0xfaff) ||
+                          (point >= 0xff00 && point <= 0xff60) || (point >= 0xffe0 && point <= 0xffe6);
+        columns += wide ? 2 : 1;
+        i += length;
+    }
+    return columns;
+}
+
+bool IsYes(std::string_view answer) {
+    while (!answer.empty() && (answer.front() == ' ' || answer.front() == '\t')) answer.remove_prefix(1);
+    while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\t' || answer.back() == '\r' ||
+                               answer.back() == '\n'))
+        answer.remove_suffix(1);
+    if (answer.size() != 3) return false;
+    const char* yes = "yes";
+    for (size_t i = 0; i < 3; ++i)
+        if ((answer[i] | 0x20) != yes[i]) return false;
+    return true;
+}
+
+std::string ClockText(int hour, int minute, int second) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
+    return text;
+}
+
+bool UseColour(bool standardErrorIsConsole, std::optional<std::string_view> noColorValue) {
+    return standardErrorIsConsole && !(noColorValue && !noColorValue->empty());
+}
+
+ResultLine FormatResult(Lang lang, const DongleOutcome& outcome, int provisioned, int wanted) {
+    ResultLine line;
+    line.word = Text(lang, outcome.ok ? Msg::WordOk : Msg::WordFailed);
+    std::string rest(static_cast<size_t>(WordColumn(lang) - Columns(line.word)), ' ');
+    rest += '#';
+    rest += std::to_string(outcome.sequence);
+    rest += "  ";
+    const std::string good = std::to_string(provisioned);
+    rest += wanted > 0 ? Text(lang, Msg::TallyOf, {good, std::to_string(wanted)}) : Text(lang, Msg::TallyOpen, {good});
+    if (outcome.ok) {
+        // The time of day matches a good line with the log; a failure's line
+        // says what to do instead, and the end lists its time.
+        if (!outcome.localTime.empty()) rest += "  " + outcome.localTime;
+    } else {
+        rest += "  ";
+        if (outcome.step) rest += StepWords(lang, *outcome.step, -1) + ", ";
+        rest += Text(lang, Msg::PutAside);
+    }
+    line.rest = rest;
+    return line;
+}
+
+std::string FormatDetails(const DongleOutcome& outcome) {
+    std::string text = "    hid " + (outcome.hid ? Hex8(*outcome.hid) : std::string("-")) + "  uid " +
+                       (outcome.uid ? std::to_string(*outcome.uid) : std::string("-")) + "  " +
+                       (outcome.readOnly ? "ro" : "rw");
+    if (!outcome.crcs.empty()) {
+        text += "  crc32";
+        for (const std::string& crc : outcome.crcs) text += " " + crc;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "  %.1f s", outcome.seconds);
+    text += seconds;
+    if (!outcome.ok && !outcome.reason.empty()) text += "  " + outcome.reason;
+    return text;
+}
+
+std::string FormatTitle(Lang lang, int provisioned, int wanted, int failed) {
+    const std::string good = std::to_string(provisioned);
+    const std::string bad = std::to_string(failed);
+    if (wanted > 0) return Text(lang, Msg::Title, {good, std::to_string(wanted), bad});
+    return Text(lang, Msg::TitleOpen, {good, bad});
+}
+
+Station::Station(StationConsole& console, const StationOptions& options) : console(console), options(options) {}
+
+std::string Station::Say(Msg key, std::initializer_list<std::string_view> args) const {
+    return Text(options.lang, key, args);
+}
+
+void Station::Tell(Msg key, std::initializer_list<std::string_view> args) {
+    const std::string text = Say(key, args);
+    // A text of several lines goes out as several lines.
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        const Piece piece{Colour::Plain, text.substr(start, end == std::string::npos ? end : end - start)};
+        console.Line(std::span<const Piece>(&piece, 1));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+void Station::Result(const DongleOutcome& outcome) {
+    if (outcome.ok) ++provisioned;
+    else failures.push_back(outcome);
+    const ResultLine line = FormatResult(options.lang, outcome, provisioned, options.wanted);
+    const Colour colour = !options.colour ? Colour::Plain : outcome.ok ? Colour::Good : Colour::Bad;
+    const Piece pieces[] = {{colour, line.word}, {Colour::Plain, line.rest}};
+    console.Line(pieces);
+    if (options.verbose) {
+        const Piece details{Colour::Plain, FormatDetails(outcome)};
+        console.Line(std::span<const Piece>(&details, 1));
+    }
+    ShowTitle();
+    if (!outcome.ok && !options.quiet) console.Beep();
+}
+
+void Station::StopPressed() {
+    if (stopTold) return;
+    stopTold = true;
+    Tell(Msg::StopOnce);
+}
+
+void Station::Summary() {
+    Tell(Msg::Summary, {std::to_string(provisioned), std::to_string(failures.size())});
+    if (failures.empty()) return;
+    Tell(Msg::FailedListHeading);
+    for (const DongleOutcome& failure : failures) {
+        const std::string step = failure.step ? StepWords(options.lang, *failure.step, failure.block) : "-";
+        Tell(Msg::FailedListLine, {std::to_string(failure.sequence), failure.hid ? Hex8(*failure.hid) : "-",
+                                   failure.localTime.empty() ? "-" : failure.localTime, step,
+                                   failure.reason.empty() ? "-" : failure.reason});
+    }
+}
+
+void Station::ShowTitle() {
+    console.Title(FormatTitle(options.lang, provisioned, options.wanted, static_cast<int>(failures.size())));
+}
