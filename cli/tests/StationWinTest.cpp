@@ -40,7 +40,8 @@ TEST(StationWin, KoreanTextsAreCodePage949Bytes) {
 
 // A console of the test's own: the process's own (a file under CTest) is let
 // go. Wine gives a working console buffer only where it can open the
-// console's window, so the tests run with a display.
+// console's window: without a display AllocConsole succeeds but the buffer
+// refuses every call, so these tests need the display the test command starts.
 class StationConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +50,7 @@ protected:
         buffer = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(buffer, INVALID_HANDLE_VALUE);
-        if (!::GetConsoleScreenBufferInfo(buffer, &start)) GTEST_SKIP() << "no console buffer (no display?)";
+        ASSERT_TRUE(::GetConsoleScreenBufferInfo(buffer, &start)) << "no console buffer: is DISPLAY set?";
     }
     void TearDown() override {
         if (buffer != INVALID_HANDLE_VALUE) ::CloseHandle(buffer);
