@@ -34,7 +34,8 @@ h2 { font-size: 18px; margin: 0 0 12px; }
 .card .note { color: var(--muted); font-size: 13px; }
 .card.ok .value { color: var(--ok); }
 .card.fail .value { color: var(--fail); }
-.panel { background: #fff; border: 1px solid var(--line); border-radius: 10px; padding: 16px 18px; margin-bottom: 20px; }
+.panel { background: #fff; border: 1px solid var(--line); border-radius: 10px; padding: 16px 18px; margin-bottom: 20px;
+  overflow-x: auto; }
 .row { display: grid; grid-template-columns: 3fr 2fr; gap: 20px; }
 .warn { background: #fff8e1; border: 1px solid #f0c36d; border-left: 6px solid #e0a100; border-radius: 8px;
   padding: 10px 14px; margin-bottom: 12px; }
@@ -43,6 +44,7 @@ table { border-collapse: collapse; width: 100%; font-size: 14px; }
 th, td { text-align: left; padding: 6px 8px; border-bottom: 1px solid var(--line); vertical-align: top; }
 th { background: #eef2f7; font-weight: 600; position: sticky; top: 0; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
+td.t { white-space: nowrap; font-variant-numeric: tabular-nums; }
 tr.failed td { background: #fdecea; }
 tr.failed td:first-child { box-shadow: inset 5px 0 0 var(--fail); }
 .badge { display: inline-block; padding: 1px 8px; border-radius: 10px; font-weight: 700; font-size: 12px; color: #fff; }
@@ -50,7 +52,7 @@ tr.failed td:first-child { box-shadow: inset 5px 0 0 var(--fail); }
 .badge.failed { background: var(--fail); }
 .legend span { display: inline-block; width: 12px; height: 12px; border-radius: 2px; margin: 0 6px 0 14px; vertical-align: -1px; }
 svg text { font-family: inherit; }
-.mono { font-family: ui-monospace, "DejaVu Sans Mono", Consolas, monospace; font-size: 13px; }
+.mono { font-family: ui-monospace, "DejaVu Sans Mono", Consolas, monospace; font-size: 13px; vertical-align: baseline; }
 )";
 
 // The stacked bars of dongles per clock hour (UTC).
@@ -145,6 +147,18 @@ std::string Cell(const std::string& text, bool number = false) {
     return std::string(number ? "<td class=\"n\">" : "<td>") + HtmlEscape(text) + "</td>";
 }
 
+// A log's UTC time for people: "2026-01-31 09:05:00" (the headings say UTC).
+std::string ShownTime(const std::string& time) {
+    std::string shown = time;
+    if (ParseUtcTime(time)) {
+        shown[10] = ' ';
+        shown.pop_back();
+    }
+    return shown;
+}
+
+std::string TimeCell(const std::string& time) { return "<td class=\"t\">" + HtmlEscape(ShownTime(time)) + "</td>"; }
+
 std::string Optional(const std::optional<int64_t>& value) { return value ? std::to_string(*value) : ""; }
 
 std::string Card(const char* kind, const char* label, const std::string& value, const std::string& note) {
@@ -187,7 +201,8 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
     html += kStyle;
     html += "</style></head><body><main>\n<h1>Provisioning report</h1><p class=\"sub\">";
     html += HtmlEscape(std::to_string(sources.size()) + (sources.size() == 1 ? " log: " : " logs: ") + logs);
-    if (!first.empty()) html += " &middot; " + HtmlEscape(first) + " to " + HtmlEscape(last) + " (UTC)";
+    if (!first.empty())
+        html += " &middot; " + HtmlEscape(ShownTime(first)) + " to " + HtmlEscape(ShownTime(last)) + " UTC";
     html += "</p>\n";
 
     const int dongles = summary.all.Dongles();
@@ -206,7 +221,7 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
     html += Card("", "Median seconds", summary.medianSeconds ? Num(*summary.medianSeconds) : "-",
                  "per provisioned dongle");
     html += Card("", "Slowest seconds", summary.slowestSeconds ? Num(*summary.slowestSeconds) : "-",
-                 summary.slowestRecord);
+                 summary.slowestRecord.substr(0, summary.slowestRecord.find(" (")));
     html += "</div>\n";
 
     for (const RepeatedHid& same : summary.repeatedHids) {
@@ -234,11 +249,25 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
     html += "<h2 style=\"margin-top:14px\">Failures by code</h2>" + FailureBars(summary.byCode, "no library code");
     html += "</section></div>\n";
 
+    if (summary.all.failed) {
+        html += "<section class=\"panel\"><h2>Failed dongles</h2><table><thead><tr><th class=\"n\">#</th>"
+                "<th>Time (UTC)</th><th>Station</th><th>Hardware</th><th>Step</th><th class=\"n\">Block</th>"
+                "<th>Code</th><th>Reason</th></tr></thead><tbody>";
+        for (const LogRecord& record : table.records) {
+            if (record.ok) continue;
+            html += "<tr class=\"failure\">" + Cell(Optional(record.seq), true) + TimeCell(record.time) +
+                    Cell(record.station.empty() ? "-" : record.station) + "<td class=\"mono\">" +
+                    HtmlEscape(record.hidHex) + "</td>" + Cell(record.step) + Cell(Optional(record.block), true) +
+                    "<td class=\"mono\">" + HtmlEscape(record.codeHex) + "</td>" + Cell(record.reason) + "</tr>";
+        }
+        html += "</tbody></table></section>\n";
+    }
+
     html += "<section class=\"panel\"><h2>Stations and runs</h2><table><thead><tr><th>Station</th><th>Run</th>"
             "<th>First record</th><th>Last record</th><th class=\"n\">Provisioned</th><th class=\"n\">Failed</th>"
             "</tr></thead><tbody>";
     for (const RunTally& run : summary.runs) {
-        html += "<tr>" + Cell(run.station) + Cell(run.run) + Cell(run.first) + Cell(run.last) +
+        html += "<tr>" + Cell(run.station) + TimeCell(run.run) + TimeCell(run.first) + TimeCell(run.last) +
                 Cell(std::to_string(run.tally.provisioned), true) + Cell(std::to_string(run.tally.failed), true) +
                 "</tr>";
     }
@@ -250,8 +279,9 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
             "<th class=\"n\">Seconds</th><th>Reason</th></tr></thead><tbody>\n";
     for (const LogRecord& record : table.records) {
         html += record.ok ? "<tr class=\"rec\">" : "<tr class=\"rec failed\">";
-        html += Cell(Optional(record.seq), true) + Cell(record.time) + Cell(record.station.empty() ? "-" : record.station) +
-                Cell(record.run.empty() ? "-" : record.run) + Cell(Optional(record.uid), true) + Cell(record.protect);
+        html += Cell(Optional(record.seq), true) + TimeCell(record.time) +
+                Cell(record.station.empty() ? "-" : record.station) + TimeCell(record.run.empty() ? "-" : record.run) +
+                Cell(Optional(record.uid), true) + Cell(record.protect);
         html += record.ok ? "<td><span class=\"badge ok\">OK</span></td>"
                           : "<td><span class=\"badge failed\">FAILED</span></td>";
         html += Cell(record.step) + Cell(Optional(record.block), true);
