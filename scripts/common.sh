@@ -8,10 +8,15 @@ veltor_packages=(
   wine wine64 xvfb xdotool imagemagick x11-utils fonts-nanum fonts-wine zip unzip
 )
 
-# Installs the Debian packages that are missing (nothing when all are there).
+# Only the test command needs a browser: it opens the report's page headless.
+veltor_test_packages=(chromium)
+
+# Installs the Debian packages that are missing (nothing when all are there);
+# the names given, or the run command's list.
 ensure_packages() {
-  local missing=()
-  for p in "${veltor_packages[@]}"; do
+  local missing=() wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${veltor_packages[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

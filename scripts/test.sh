@@ -8,6 +8,7 @@ source "$here/common.sh"
 source "$here/wine-env.sh"
 
 ensure_packages || exit 1
+ensure_packages "${veltor_test_packages[@]}" || exit 1
 build_native || exit 1
 build_win64 || exit 1
 build_win32 || exit 1

@@ -1,0 +1,178 @@
+// The audit of one dongle against a file, against the scripted library: what
+// it finds, how it ends on every failure, and that it writes nothing and
+// leaves no dongle open.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "ScriptedLibrary.h"
+#include "cli/Crc32.h"
+#include "cli/Texts.h"
+#include "cli/Verify.h"
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const char* const kTexts[kBlockCount] = {"zero", "", "two\r\nlines", "three", "four"};
+
+struct Audit {
+    ScriptedLibrary library;
+    ScriptedHost host{library};
+    ConfigRecord record;
+    Audit() {
+        ClearRecord(record);
+        FillField(record.seedBytes, "seed");
+        FillField(record.userIdBytes, "-2");
+        ScriptedLibrary::Dongle& dongle = library.Add(0x2b000001);
+        dongle.uid = -2;
+        for (int block = 0; block < kBlockCount; ++block) {
+            FillField(record.blockBytes[block], kTexts[block]);
+            std::strcpy(dongle.blocks[block], kTexts[block]);
+        }
+    }
+    int Run(std::optional<int32_t> uid = std::nullopt, bool json = false) {
+        return RunVerify(library, record, uid, host.host, json);
+    }
+    // Nothing written, every opened dongle closed.
+    void ExpectUntouched() {
+        EXPECT_EQ(library.Count(DongleEntry::Write), 0);
+        EXPECT_EQ(library.Count(DongleEntry::GenUid), 0);
+        EXPECT_EQ(library.OpenHandles(), 0);
+    }
+};
+
+TEST(Verify, AllBlocksEqualTheFile) {
+    Audit audit;
+    EXPECT_EQ(audit.Run(), kExitOk) << audit.host.console.err;
+    EXPECT_TRUE(Has(audit.host.console.out, "block 2: equal (crc32 ")) << audit.host.console.out;
+    EXPECT_TRUE(Has(audit.host.console.out, "all 5 blocks equal the file\n"));
+    EXPECT_EQ(audit.library.Count(DongleEntry::Read), kBlockCount);
+    EXPECT_EQ(audit.library.trace.front(), "Find=1");
+    EXPECT_TRUE(Has(audit.library.trace[1], "Open(1,-2)")) << audit.library.trace[1];
+    audit.ExpectUntouched();
+}
+
+TEST(Verify, NamesTheFirstDifferingByteOfEachDifferingBlock) {
+    Audit audit;
+    audit.library.dongles[0].blocks[1][0] = 'x';     // an empty block in the file, one byte on the dongle
+    audit.library.dongles[0].blocks[3][511] = 'z';   // the last byte, beyond the text
+    EXPECT_EQ(audit.Run(std::nullopt, true), kExitFailed);
+    const nlohmann::json object = nlohmann::json::parse(audit.host.console.out);
+    EXPECT_EQ(object["ok"], false);
+    EXPECT_EQ(object["equal"], false);
+    EXPECT_EQ(object["uid"], -2);
+    const nlohmann::json& blocks = object["blocks"];
+    ASSERT_EQ(blocks.size(), 5u);
+    EXPECT_EQ(blocks[0], nlohmann::json({{"block", 0},
+                                         {"equal", true},
+                                         {"crc32Dongle", CodeHex(Crc32(std::string("zero") + std::string(508, '\0')))},
+                                         {"crc32File", CodeHex(Crc32(std::string("zero") + std::string(508, '\0')))}}));
+    EXPECT_EQ(blocks[1]["firstDifference"], 0);
+    EXPECT_EQ(blocks[1]["crc32File"], CodeHex(Crc32(std::string(512, '\0'))));
+    EXPECT_NE(blocks[1]["crc32Dongle"], blocks[1]["crc32File"]);
+    EXPECT_EQ(blocks[3]["firstDifference"], 511);
+    EXPECT_FALSE(blocks[2].contains("firstDifference"));
+    audit.ExpectUntouched();
+
+    Audit people;
+    people.library.dongles[0].blocks[3][17] = 'z';
+    EXPECT_EQ(people.Run(), kExitFailed);
+    EXPECT_TRUE(Has(people.host.console.out, "block 3: differs from the file at byte 17 (crc32 dongle "))
+        << people.host.console.out;
+    EXPECT_TRUE(Has(people.host.console.out, "1 of 5 blocks differ from the file\n"));
+}
+
+// A library whose first handle is 0: a handle like any other.
+struct HandleFromZero final : DongleCalls {
+    ScriptedLibrary& inner;
+    explicit HandleFromZero(ScriptedLibrary& inner) : inner(inner) {}
+    bool IsPresent(DongleEntry entry) const override { return inner.IsPresent(entry); }
+    int32_t Find() override { return inner.Find(); }
+    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override {
+        const int32_t handle = inner.Open(mode, uid, hid);
+        return handle >= 0 ? handle - 1 : handle;
+    }
+    int32_t Close(int32_t handle) override { return inner.Close(handle + 1); }
+    int32_t GenUid(int32_t handle, int32_t* uid, char* seed, int32_t protect) override {
+        return inner.GenUid(handle + 1, uid, seed, protect);
+    }
+    int32_t Read(int32_t handle, int32_t block, char* buffer) override { return inner.Read(handle + 1, block, buffer); }
+    int32_t Write(int32_t handle, int32_t block, char* buffer) override {
+        return inner.Write(handle + 1, block, buffer);
+    }
+};
+
+TEST(Verify, HandleZeroAndPositiveSuccessCodesAreSuccess) {
+    Audit audit;
+    audit.library.calls.push_back({DongleEntry::Find, 1, CallScript::Answer, 7});  // "at least one"
+    HandleFromZero zero(audit.library);
+    EXPECT_EQ(RunVerify(zero, audit.record, std::nullopt, audit.host.host, false), kExitOk) << audit.host.console.err;
+    EXPECT_EQ(audit.library.OpenHandles(), 0);
+}
+
+TEST(Verify, TheGivenUidReplacesTheFiles) {
+    Audit audit;
+    FillField(audit.record.userIdBytes, "12abc");  // not used
+    audit.library.dongles[0].uid = 99;
+    EXPECT_EQ(audit.Run(99), kExitOk) << audit.host.console.err;
+    EXPECT_TRUE(Has(audit.library.trace[1], "Open(1,99)")) << audit.library.trace[1];
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(Audit&)> set;
+    std::optional<int32_t> uid;
+    int exitCode;
+    const char* says;
+    bool touchesLibrary;
+};
+
+class VerifyEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(VerifyEnds, WithTheRightCodeAndNothingLeftOpen) {
+    const EndCase& c = GetParam();
+    Audit audit;
+    c.set(audit);
+    EXPECT_EQ(audit.Run(c.uid), c.exitCode) << audit.host.console.err;
+    EXPECT_TRUE(Has(audit.host.console.err, c.says)) << audit.host.console.err;
+    EXPECT_EQ(!audit.library.trace.empty(), c.touchesLibrary);
+    audit.ExpectUntouched();
+
+    // The same end as one JSON object with the exit code.
+    Audit json;
+    c.set(json);
+    EXPECT_EQ(json.Run(c.uid, true), c.exitCode);
+    const nlohmann::json object = nlohmann::json::parse(json.host.console.out);
+    EXPECT_EQ(object["ok"], false);
+    EXPECT_EQ(object["exitCode"], c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VerifyEnds,
+    ::testing::Values(
+        EndCase{"NoUserId", [](Audit& a) { std::memset(a.record.userIdBytes, 0, kUserIdTextBytes); }, std::nullopt, 2,
+                "the file has no user ID; give one with --uid", false},
+        EndCase{"UserIdNoNumber", [](Audit& a) { FillField(a.record.userIdBytes, "12abc"); }, std::nullopt, 2,
+                "the file's user ID '12abc' is not a number", false},
+        EndCase{"BlockFillsItsField", [](Audit& a) { std::memset(a.record.blockBytes[4], 'x', kBlockBufferSize); },
+                -2, 2, "the file's block 4: the text has 513 bytes", false},
+        EndCase{"NoDongle", [](Audit& a) { a.library.dongles[0].attached = false; }, std::nullopt, 4,
+                "no dongle attached", true},
+        EndCase{"FindFails", [](Audit& a) { a.library.calls.push_back({DongleEntry::Find, 1, CallScript::Answer, -5}); },
+                std::nullopt, 1, "RY2_Find failed with code fffffffb", true},
+        EndCase{"NoDongleHasTheUid", [](Audit& a) { a.library.dongles[0].uid = 5; }, std::nullopt, 4,
+                "no attached dongle answers user ID -2 (RY2_Open code ee000012)", true},
+        EndCase{"ReadFails",
+                [](Audit& a) { a.library.calls.push_back({DongleEntry::Read, 3, CallScript::Answer, kCodeDongleGone}); },
+                std::nullopt, 1, "read of block 2 failed with code ee000021", true},
+        EndCase{"PulledWhileRead",
+                [](Audit& a) { a.library.calls.push_back({DongleEntry::Read, 2, CallScript::PullBefore}); },
+                std::nullopt, 1, "read of block 1 failed with code ", true}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+}  // namespace
