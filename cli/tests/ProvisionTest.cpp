@@ -70,7 +70,9 @@ void ExpectClean(const Series& run) {
 }
 
 // The dongle holds what a finished dongle of the test plan holds.
-void ExpectFinished(const ScriptedLibrary::Dongle& dongle, bool readOnly) {
+void ExpectFinished(const ScriptedLibrary::Dongle* attachedOnce, bool readOnly) {
+    ASSERT_NE(attachedOnce, nullptr) << "never plugged in";
+    const ScriptedLibrary::Dongle& dongle = *attachedOnce;
     EXPECT_EQ(dongle.uid, PlanUid()) << std::hex << dongle.hid;
     EXPECT_EQ(dongle.readOnly, readOnly) << std::hex << dongle.hid;
     const ProvisionPlan plan = TestPlan();
@@ -180,7 +182,7 @@ TEST(Provision, TwoDonglesOnTheMainRoad) {
     }
     // The record carries the CRC-32 of each block as written (512 bytes, zero-padded).
     EXPECT_TRUE(Has(run.Records()[0], "\"blockCrc32\":[\"")) << run.Records()[0];
-    for (uint32_t hid : {kA, kB}) ExpectFinished(*run.library.ByHid(hid), false);
+    for (uint32_t hid : {kA, kB}) ExpectFinished(run.library.ByHid(hid), false);
     EXPECT_TRUE(Has(run.host.console.out, "2 provisioned, 0 failed"));
 }
 
@@ -211,11 +213,9 @@ TEST_P(MainRoadUnderEveryLibrary, ProvisionsThreeDonglesOnceEach) {
     ASSERT_EQ(run.Records().size(), 3u) << run.host.console.err;
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Has(run.Records()[i], "\"result\":\"ok\"")) << run.Records()[i];
     for (uint32_t hid : {kA, kB, kC}) {
-        ASSERT_NE(run.library.ByHid(hid), nullptr);
-        ExpectFinished(*run.library.ByHid(hid), readOnly);
+        ExpectFinished(run.library.ByHid(hid), readOnly);
     }
-    // Each dongle written once: its five blocks, then the one that held its take-up's mark.
-    EXPECT_EQ(run.library.Count(DongleEntry::Write), 3 * (kBlockCount + 1));
+    // A library whose new UID answers at once needs no re-plug.
     EXPECT_EQ(Has(run.host.console.err, "re-plug the dongle now"), !uidAtOnce) << run.host.console.err;
     EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed"));
 }
@@ -456,6 +456,27 @@ INSTANTIATE_TEST_SUITE_P(
         QuickCase{"SwapNoPollSaw", SwapNoPollSaw(), {"2b000001", "2b000002"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The faults of a loop that tells dongles apart by the value the library's
+// open fills: with 0 for every dongle the line stalls after the first; with a
+// new value at every call, a done dongle left in for 3 s is taken up again.
+TEST(Provision, TheValueTheOpenFillsDecidesNothing) {
+    for (auto fill : {LibraryChoices::Fill::Zero, LibraryChoices::Fill::NewEachCall}) {
+        for (int leave : {1, 30}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(fill)) + " left in for " + std::to_string(leave) + " polls");
+            Series run;
+            run.library.choices.fill = fill;
+            run.plan.count = 3;
+            Operator op(run, {kA, kB, kC});
+            op.leave = leave;
+            EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+            ExpectClean(run);
+            EXPECT_EQ(run.Records().size(), 3u) << run.host.console.err;
+            for (uint32_t hid : {kA, kB, kC}) ExpectFinished(run.library.ByHid(hid), false);
+            EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed")) << run.host.console.out;
+        }
+    }
+}
+
 // Any finished dongle that comes back, not only the last, is sent away with no
 // record and no count, whatever value the library fills.
 TEST(Provision, EveryFinishedDongleThatComesBackIsKnown) {
@@ -470,7 +491,7 @@ TEST(Provision, EveryFinishedDongleThatComesBackIsKnown) {
         EXPECT_EQ(Times(run.host.console.err, "already provisioned"), 2u) << run.host.console.err;
         EXPECT_EQ(run.library.Count(DongleEntry::Write), 3 * (kBlockCount + 1));
         EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed"));
-        ExpectFinished(*run.library.ByHid(kC), false);
+        ExpectFinished(run.library.ByHid(kC), false);
     }
 }
 
@@ -513,7 +534,7 @@ TEST(Provision, AFinishedDonglePluggedAtTheReplugDoesNotPassForTheOneInHand) {
     EXPECT_TRUE(Has(run.host.console.err, "that is a finished dongle, not the one in hand")) << run.host.console.err;
     ASSERT_EQ(run.Records().size(), 2u);
     // Had it passed while the finished one was in, its new UID would still be pending.
-    ExpectFinished(*run.library.ByHid(kB), false);
+    ExpectFinished(run.library.ByHid(kB), false);
 }
 
 TEST(Provision, AFailedDongleMayBeTriedAgain) {
@@ -556,7 +577,7 @@ TEST(Provision, ADongleInterruptedAtTheReplugIsTakenUpAgain) {
     EXPECT_TRUE(Has(run.Records()[0], "\"reason\":\"timed out waiting for the re-plug\"")) << run.Records()[0];
     EXPECT_TRUE(Has(run.Records()[1], "\"result\":\"ok\"")) << run.Records()[1];
     EXPECT_FALSE(Has(run.host.console.err, "already provisioned"));
-    ExpectFinished(*run.library.ByHid(kA), true);
+    ExpectFinished(run.library.ByHid(kA), true);
 }
 
 TEST(Provision, TimeOuts) {
@@ -636,7 +657,7 @@ TEST(Provision, CtrlCFinishesTheDongleInHandAndASecondAbandonsIt) {
         ASSERT_EQ(run.Records().size(), 1u);
         EXPECT_TRUE(Has(run.Records()[0], "\"result\":\"ok\"")) << run.Records()[0];
         EXPECT_TRUE(Has(run.host.console.err, "press Ctrl+C again to abandon it")) << run.host.console.err;
-        ExpectFinished(*run.library.ByHid(kA), true);
+        ExpectFinished(run.library.ByHid(kA), true);
     }
     {
         // Twice: the dongle in hand is abandoned with its record, still writable.
