@@ -512,7 +512,7 @@ TEST(Provision, ADongleFinishedByAnEarlierRunIsKnown) {
         else if (Has(run.host.console.err, "plug it in") && !run.library.ByHid(kB))
             run.library.Plug(kB, true);
         else if (Has(run.host.console.err, "re-plug") && run.library.ByHid(kB)->pending)
-            run.library.Plug(kB, true), run.library.Plug(kB, true);
+            run.library.Plug(kB, false), run.library.Plug(kB, true);
     };
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
@@ -812,6 +812,13 @@ TEST(PlanFromRecord, RefusesWhatTheWindowWouldNotWrite) {
         if (ok) {
             EXPECT_EQ(std::string(plan.blocks[0].data(), 6), std::string("first\0", 6)) << c.name;
             EXPECT_EQ(plan.seed[kSeedBytes], '\0') << c.name;
+            // The record's fingerprint for the log: the whole record, seed included.
+            EXPECT_EQ(plan.configCrc32.size(), 8u) << c.name;
+            ConfigRecord other = record;
+            other.seedBytes[0] ^= 1;
+            ProvisionPlan otherPlan;
+            ASSERT_TRUE(PlanFromRecord(other, otherPlan, reason)) << c.name;
+            EXPECT_NE(otherPlan.configCrc32, plan.configCrc32) << c.name;
         }
     }
 }
