@@ -35,6 +35,9 @@ struct Clock {
 struct StopFlag {
     virtual ~StopFlag() = default;
     virtual bool IsSet() const = 0;
+    // How often Ctrl+C was pressed: with a dongle in hand the first press lets
+    // the loop finish it, the second abandons it.
+    virtual int Presses() const { return IsSet() ? 1 : 0; }
 };
 
 // The provisioning log: each Append writes one whole line and returns only once

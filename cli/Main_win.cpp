@@ -14,15 +14,20 @@
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
+// Ctrl+C presses; a console that closes counts as two, for it ends the process.
+std::atomic<int> stopPresses{0};
 // Set once the tool has ended, with every dongle closed and every record written.
 HANDLE finished = nullptr;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    // The loop finishes or fails the dongle in hand, writes its record and
-    // ends; the process is not killed with a dongle open.
-    stopRequested = true;
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    // A first Ctrl+C lets the loop finish the dongle in hand, a second has it
+    // fail the dongle; either way it writes the record and ends: the process
+    // is not killed with a dongle open.
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        ++stopPresses;
+        return TRUE;
+    }
+    stopPresses += 2;
     // Closing the console, logging off or shutting down ends the process once
     // this returns, and the system waits about five seconds for that: give the
     // loop most of them.
@@ -81,7 +86,8 @@ public:
 
 class CtrlCFlag final : public StopFlag {
 public:
-    bool IsSet() const override { return stopRequested; }
+    bool IsSet() const override { return stopPresses > 0; }
+    int Presses() const override { return stopPresses; }
 };
 
 // Appends one whole record per call and flushes it to disk before returning.

@@ -1,8 +1,12 @@
 #include "cli/Provision.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/Crc32.h"
 #include "cli/Json.h"
@@ -28,21 +32,61 @@ std::string Describe(const Failure& failure) {
 
 enum class WaitEnd { Reached, TimedOut, Stopped };
 
+// Until the re-plug, the dongle in hand holds in this block a text of its own
+// take-up in place of the file's: after the re-plug the dongle that answers the
+// series' UID and holds that text is the one in hand, whatever else is
+// attached, and a dongle interrupted there is never taken for a finished one.
+constexpr int kMarkerBlock = kBlockCount - 1;
+
+// What an open by the series' UID finds among the attached dongles.
+enum class Seen {
+    None,      // no attached dongle answers the UID (or it holds other blocks)
+    Finished,  // a dongle answers and holds the file's five blocks
+    Unknown,   // a dongle answers but a read failed
+};
+
+// What an open by the new UID finds while the dongle in hand is awaited.
+struct Probe {
+    enum Kind { InHand, Finished, Other, NoAnswer } kind = NoAnswer;
+    int32_t code = 0;  // NoAnswer: the failing call's result
+};
+
+uint64_t Nonce() {
+    // Two sources, so that a platform whose random device is a fixed sequence
+    // still gives each take-up its own text.
+    std::random_device device;
+    const uint64_t random = (static_cast<uint64_t>(device()) << 32) ^ device();
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return random ^ static_cast<uint64_t>(now);
+}
+
 class Loop {
 public:
     Loop(DongleCalls& dongle, const ProvisionPlan& plan, Host& host, LogSink& log, bool json)
         : dongle(dongle), plan(plan), host(host), log(log), json(json) {
         for (const BlockBytes& block : plan.blocks)
             crcs.push_back(CodeHex(static_cast<int32_t>(Crc32(std::string_view(block.data(), block.size())))));
+        // The UID of the series' finished dongles, where it is known before
+        // the first one: the file names it, or an earlier run with the same
+        // file logged it.
+        seriesUid = plan.fileUserId ? plan.fileUserId : plan.loggedUid;
+        summary.planned = plan.count;
     }
 
     ProvisionSummary Run();
 
 private:
-    // One line for people (standard error), or a JSON event (standard output).
-    void Say(const char* event, const std::string& text) {
+    // One line for people (standard error), or a JSON event (standard output)
+    // with the time and the event's facts as keys.
+    void Say(const char* event, const std::string& text, const JsonObject& facts = JsonObject()) {
         if (json) {
-            host.console.Out(JsonObject().Add("event", event).Add("message", text).Text() + "\n");
+            host.console.Out(JsonObject()
+                                 .Add("event", event)
+                                 .Add("time", host.clock.UtcTimestamp())
+                                 .Merge(facts)
+                                 .Add("message", text)
+                                 .Text() +
+                             "\n");
         } else {
             host.console.Err(text);
         }
@@ -50,25 +94,32 @@ private:
 
     // Polls the number of attached dongles until `decide` says the wait is
     // over. `decide` gets the count (a failed find is reported once per code
-    // and counts as no answer) and returns true to end the wait.
+    // and counts as no answer) and returns true to end the wait. The wait ends
+    // as stopped once Ctrl+C was pressed `stopPresses` times.
     template <class Decide>
-    WaitEnd Wait(const std::string& waitingFor, Decide decide) {
+    WaitEnd Wait(const std::string& waitingFor, const char* awaiting, int stopPresses, Decide decide) {
         const double start = host.clock.Seconds();
         bool announced = false;
         int32_t lastFailure = 0;
         for (;;) {
-            if (host.stop.IsSet()) return WaitEnd::Stopped;
+            const int presses = host.stop.Presses();
+            if (presses >= stopPresses) return WaitEnd::Stopped;
+            if (presses > 0 && !toldFinishing) {
+                Say("finishing", "Ctrl+C: the dongle in hand is finished first; press Ctrl+C again to abandon it");
+                toldFinishing = true;
+            }
             const int32_t count = dongle.Find();
             if (count < 0) {
                 if (count != lastFailure)
-                    Say("findFailed", "RY2_Find failed with code " + CodeHex(count) + "; still waiting");
+                    Say("findFailed", "RY2_Find failed with code " + CodeHex(count) + "; still waiting",
+                        JsonObject().Add("code", count).Add("codeHex", CodeHex(count)));
                 lastFailure = count;
             } else {
                 lastFailure = 0;
                 if (decide(count)) return WaitEnd::Reached;
             }
             if (!announced) {
-                Say("waiting", waitingFor);
+                Say("waiting", waitingFor, JsonObject().Add("awaiting", awaiting));
                 announced = true;
             }
             if (plan.timeoutSeconds && host.clock.Seconds() - start >= *plan.timeoutSeconds)
@@ -77,26 +128,38 @@ private:
         }
     }
 
-    WaitEnd WaitForOne(int number);
-    // Until no dongle is attached, or until a dongle other than `hid` is the
-    // only one attached (a swap faster than a poll).
-    WaitEnd WaitForRemoval(std::optional<int32_t> hid);
-    // Until the re-plugged dongle answers to `uid`; `opened` gets its handle
-    // when the answer came from an open by UID.
-    WaitEnd WaitForReplug(int32_t uid, std::optional<int32_t>& opened);
+    void TellMany(int32_t count, bool& told) {
+        if (count <= 1 || told) return;
+        Say("tooMany", std::to_string(count) + " dongles attached: unplug all but one",
+            JsonObject().Add("count", count));
+        told = true;
+    }
+
+    WaitEnd WaitForOne();
+    // Until no dongle is attached or, for a finished dongle, until no attached
+    // dongle is a finished one (a swap faster than a poll).
+    WaitEnd WaitForRemoval(bool finished);
+    Seen LookForFinished(int32_t uid);
+    // Opens by the new UID; `inHand` keeps the handle when the dongle in hand answered.
+    Probe LookForInHand(int32_t uid, const BlockBytes& marker, DongleHandle& inHand);
 
     // The steps of one dongle, each returning its failure or nothing.
-    // With the dongle opened whatever its UID: write, read back, generate the UID.
-    std::optional<Failure> Prepare(int32_t handle, std::optional<int32_t>& uid);
-    std::optional<Failure> CheckFileUserId(int32_t uid) const;
-    // Re-plug, open by the new UID, read back. A time-out or Ctrl+C while
-    // waiting fails the dongle and sets endSeries.
-    std::optional<Failure> ConfirmAfterReplug(int32_t uid, bool& endSeries);
-    std::optional<Failure> Verify(int32_t handle, const char* step);
+    BlockBytes MarkerFor(int64_t sequence) const;
+    // With the dongle opened whatever its UID: write (the marker in its
+    // block), read back, generate the UID with the blocks left writable.
+    std::optional<Failure> Prepare(int32_t handle, const BlockBytes& marker, std::optional<int32_t>& uid);
+    std::optional<Failure> CheckUid(int32_t uid, bool& endSeries);
+    // Finds the dongle in hand by its new UID and its marker (asking for the
+    // re-plug when it does not answer at once), then finishes it.
+    std::optional<Failure> ConfirmAndFinish(int32_t uid, const BlockBytes& marker);
+    std::optional<Failure> AwaitReplug(int32_t uid, const BlockBytes& marker, DongleHandle& inHand);
+    std::optional<Failure> Finish(int32_t handle, int32_t uid);
+    std::optional<Failure> Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& blocks, const char* step);
 
     // Writes the record and the result line; false when the log failed.
-    bool Report(int sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
+    bool Report(int64_t sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
                 const std::optional<Failure>& failure, double seconds);
+    void Summarise();
 
     DongleCalls& dongle;
     const ProvisionPlan& plan;
@@ -104,116 +167,207 @@ private:
     LogSink& log;
     bool json;
     std::vector<std::string> crcs;
+    std::optional<int32_t> seriesUid;
+    bool toldFinishing = false;
     ProvisionSummary summary;
 };
 
-WaitEnd Loop::WaitForOne(int number) {
+WaitEnd Loop::WaitForOne() {
     bool toldMany = false;
-    std::string what = "waiting for dongle " + std::to_string(number);
+    std::string what = "waiting for dongle " + std::to_string(summary.provisioned + 1);
     if (plan.count) what += " of " + std::to_string(plan.count);
-    return Wait(what + ": plug it in", [&](int32_t count) {
-        if (count > 1 && !toldMany) {
-            Say("tooMany", std::to_string(count) + " dongles attached: unplug all but one");
-            toldMany = true;
-        }
+    return Wait(what + ": plug it in", "dongle", 1, [&](int32_t count) {
+        TellMany(count, toldMany);
         return count == 1;
     });
 }
 
-WaitEnd Loop::WaitForRemoval(std::optional<int32_t> hid) {
+WaitEnd Loop::WaitForRemoval(bool finished) {
     int polls = 0;
-    return Wait("waiting for the dongle to be removed", [&](int32_t count) {
+    return Wait("waiting for the dongle to be removed", "removal", 1, [&](int32_t count) {
         if (count == 0) return true;
-        if (count != 1 || !hid || ++polls % plan.swapCheckPolls != 0) return false;
-        DongleHandle attached(dongle);
-        int32_t other = 0;
-        return attached.Open(kOpenAnyDongle, 0, &other) >= 0 && other != *hid;
+        // A failed dongle can only be seen to go by a removal: nothing tells it
+        // from the next one.
+        if (!finished || !seriesUid || ++polls % plan.swapCheckPolls != 0) return false;
+        return LookForFinished(*seriesUid) == Seen::None;
     });
 }
 
-WaitEnd Loop::WaitForReplug(int32_t uid, std::optional<int32_t>& opened) {
-    bool sawNone = false;
-    bool toldMany = false;
-    return Wait("waiting for the dongle to be re-plugged", [&](int32_t count) {
-        if (count == 0) sawNone = true;
-        if (count > 1 && !toldMany) {
-            Say("tooMany", std::to_string(count) + " dongles attached: unplug all but one");
-            toldMany = true;
-        }
-        if (count != 1) return false;
-        if (sawNone) return true;
-        // A re-plug quicker than a poll: the dongle answers to its new UID.
-        int32_t hid = 0;
-        const int32_t handle = dongle.Open(kOpenByUserId, uid, &hid);
-        if (handle < 0) return false;
-        opened = handle;
-        return true;
-    });
+Seen Loop::LookForFinished(int32_t uid) {
+    DongleHandle opened(dongle);
+    int32_t filled = 0;
+    if (opened.Open(kOpenByUserId, uid, &filled) < 0) return Seen::None;
+    for (int block = 0; block < kBlockCount; ++block) {
+        char buffer[kBlockBufferSize] = {};
+        if (dongle.Read(opened.Get(), block, buffer) < 0) return Seen::Unknown;
+        if (FirstDifference(buffer, plan.blocks[block])) return Seen::None;
+    }
+    return Seen::Finished;
 }
 
-std::optional<Failure> Loop::Verify(int32_t handle, const char* step) {
+Probe Loop::LookForInHand(int32_t uid, const BlockBytes& marker, DongleHandle& inHand) {
+    int32_t filled = 0;
+    const int32_t handle = inHand.Open(kOpenByUserId, uid, &filled);
+    if (handle < 0) return {Probe::NoAnswer, handle};
+    char buffer[kBlockBufferSize] = {};
+    const int32_t result = dongle.Read(handle, kMarkerBlock, buffer);
+    Probe probe{Probe::NoAnswer, result};
+    if (result >= 0) {
+        if (!FirstDifference(buffer, marker)) return {Probe::InHand, 0};
+        probe.kind = FirstDifference(buffer, plan.blocks[kMarkerBlock]) ? Probe::Other : Probe::Finished;
+    }
+    inHand.Close();
+    return probe;
+}
+
+std::optional<Failure> Loop::Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& blocks,
+                                    const char* step) {
     for (int block = 0; block < kBlockCount; ++block) {
         char buffer[kBlockBufferSize] = {};
         const int32_t result = dongle.Read(handle, block, buffer);
         if (result < 0) return Failure{step, block, result, "the library failed"};
-        if (const std::optional<size_t> at = FirstDifference(buffer, plan.blocks[block]))
+        if (const std::optional<size_t> at = FirstDifference(buffer, blocks[block]))
             return Failure{step, block, std::nullopt, "the block differs from the file at byte " + std::to_string(*at)};
     }
     return std::nullopt;
 }
 
-std::optional<Failure> Loop::Prepare(int32_t handle, std::optional<int32_t>& uid) {
+BlockBytes Loop::MarkerFor(int64_t sequence) const {
+    char nonce[20];
+    std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(Nonce()));
+    std::string text = "veltor-cli take-up " + plan.run + " #" + std::to_string(sequence) + " " + nonce;
+    if (text.size() > kBlockBytes) text.resize(kBlockBytes);
+    BlockBytes marker{};
+    std::memcpy(marker.data(), text.data(), text.size());
+    // It must differ from the file's block, or a finished dongle would pass for the one in hand.
+    if (marker == plan.blocks[kMarkerBlock]) marker[0] ^= 1;
+    return marker;
+}
+
+std::optional<Failure> Loop::Prepare(int32_t handle, const BlockBytes& marker, std::optional<int32_t>& uid) {
+    std::array<BlockBytes, kBlockCount> blocks = plan.blocks;
+    blocks[kMarkerBlock] = marker;
     // Writing comes before the UID: it works whatever the protection then guards.
     for (int block = 0; block < kBlockCount; ++block) {
         char buffer[kBlockBufferSize] = {};
-        std::memcpy(buffer, plan.blocks[block].data(), kBlockBytes);
+        std::memcpy(buffer, blocks[block].data(), kBlockBytes);
         const int32_t result = dongle.Write(handle, block, buffer);
         if (result < 0) return Failure{"write", block, result, "the library failed"};
     }
-    if (std::optional<Failure> failure = Verify(handle, "read-back")) return failure;
+    if (std::optional<Failure> failure = Verify(handle, blocks, "read-back")) return failure;
 
+    // Writable for now, whatever the series' protection: the dongle is made
+    // read-only only once its UID is known to be the right one.
     int32_t generated = 0;
     std::array<char, kSeedBufferSize> seed = plan.seed;
-    const int32_t result = dongle.GenUid(handle, &generated, seed.data(), plan.protect);
+    const int32_t result = dongle.GenUid(handle, &generated, seed.data(), kProtectReadWrite);
     if (result < 0) return Failure{"generate-uid", -1, result, "the library failed"};
     uid = generated;
     return std::nullopt;
 }
 
-std::optional<Failure> Loop::CheckFileUserId(int32_t uid) const {
-    // The vendor's software would look for the file's user ID: checked before
-    // the re-plug, so that the operator is not asked for one in vain.
-    if (!plan.fileUserId || *plan.fileUserId == uid) return std::nullopt;
-    return Failure{"file-user-id", -1, std::nullopt,
-                   "the file's user ID " + std::to_string(*plan.fileUserId) + " differs from the generated UID " +
-                       std::to_string(uid)};
+std::optional<Failure> Loop::CheckUid(int32_t uid, bool& endSeries) {
+    // The vendor's software looks for the file's user ID. The seed gives every
+    // dongle the same UID, so a difference means the file is wrong and every
+    // next dongle would fail the same way.
+    if (plan.fileUserId && *plan.fileUserId != uid) {
+        endSeries = true;
+        summary.wrongFile = true;
+        return Failure{"file-user-id", -1, std::nullopt,
+                       "the file's user ID " + std::to_string(*plan.fileUserId) + " differs from the UID " +
+                           std::to_string(uid) + " its seed generates: the file is wrong, the series stops"};
+    }
+    if (seriesUid && *seriesUid != uid) {
+        endSeries = true;
+        summary.libraryFault = true;
+        return Failure{"generate-uid", -1, std::nullopt,
+                       "the seed generated UID " + std::to_string(uid) + ", not UID " + std::to_string(*seriesUid) +
+                           " of the series' finished dongles: finished dongles can no longer be told, the series stops"};
+    }
+    seriesUid = uid;
+    return std::nullopt;
 }
 
-std::optional<Failure> Loop::ConfirmAfterReplug(int32_t uid, bool& endSeries) {
-    Say("replug", "UID " + std::to_string(uid) + " generated: re-plug the dongle now");
-    std::optional<int32_t> quick;
-    const WaitEnd replugged = WaitForReplug(uid, quick);
-    if (replugged != WaitEnd::Reached) {
-        endSeries = true;
-        if (replugged == WaitEnd::Stopped) return Failure{"replug", -1, std::nullopt, "stopped before the re-plug"};
+std::optional<Failure> Loop::AwaitReplug(int32_t uid, const BlockBytes& marker, DongleHandle& inHand) {
+    Say("replug", "UID " + std::to_string(uid) + " generated: re-plug the dongle now", JsonObject().Add("uid", uid));
+    bool sawNone = false;
+    bool toldMany = false;
+    bool toldOther = false;
+    double backSince = -1;  // when the count came back after a removal; -1: not since one
+    std::optional<int32_t> lastCode;
+    bool gaveUp = false;
+    const WaitEnd end = Wait("waiting for the dongle to be re-plugged", "replug", 2, [&](int32_t count) {
+        if (count == 0) {
+            sawNone = true;
+            toldOther = false;
+            backSince = -1;
+            return false;
+        }
+        TellMany(count, toldMany);
+        if (sawNone && backSince < 0) backSince = host.clock.Seconds();
+        // Tried at every poll, also before any removal was seen: a re-plug
+        // can be quicker than a poll.
+        const Probe probe = LookForInHand(uid, marker, inHand);
+        if (probe.kind == Probe::InHand) return true;
+        if (probe.kind == Probe::NoAnswer) {
+            lastCode = probe.code;
+            gaveUp = backSince >= 0 && host.clock.Seconds() - backSince >= plan.replugRetrySeconds;
+            return gaveUp;
+        }
+        if (!toldOther)
+            Say("notInHand",
+                probe.kind == Probe::Finished
+                    ? "that is a finished dongle, not the one in hand: take it out and re-plug the one in hand"
+                    : "that dongle is not the one in hand: take it out and re-plug the one in hand",
+                JsonObject().Add("finished", probe.kind == Probe::Finished));
+        toldOther = true;
+        sawNone = false;
+        backSince = -1;
+        return false;
+    });
+    if (end == WaitEnd::Stopped)
+        return Failure{"replug", -1, std::nullopt, "abandoned by a second Ctrl+C while waiting for the re-plug"};
+    if (end == WaitEnd::TimedOut) {
         summary.timedOut = true;
         return Failure{"replug", -1, std::nullopt, "timed out waiting for the re-plug"};
     }
-    DongleHandle opened(dongle);
-    if (quick) {
-        opened.Adopt(*quick);
-    } else {
-        int32_t hid = 0;
-        const int32_t result = opened.Open(kOpenByUserId, uid, &hid);
-        if (result < 0) return Failure{"reopen", -1, result, "the dongle does not answer to its new UID"};
-    }
-    return Verify(opened.Get(), "read-after-replug");
+    if (gaveUp) return Failure{"reopen", -1, lastCode, "the dongle does not answer to its new UID"};
+    return std::nullopt;
 }
 
-bool Loop::Report(int sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
+std::optional<Failure> Loop::ConfirmAndFinish(int32_t uid, const BlockBytes& marker) {
+    DongleHandle inHand(dongle);
+    // A library may give the new UID at once, and a dongle taken up again may
+    // have it already: then there is nothing to re-plug.
+    if (LookForInHand(uid, marker, inHand).kind != Probe::InHand)
+        if (std::optional<Failure> failure = AwaitReplug(uid, marker, inHand)) return failure;
+    return Finish(inHand.Get(), uid);
+}
+
+std::optional<Failure> Loop::Finish(int32_t handle, int32_t uid) {
+    char buffer[kBlockBufferSize] = {};
+    std::memcpy(buffer, plan.blocks[kMarkerBlock].data(), kBlockBytes);
+    const int32_t written = dongle.Write(handle, kMarkerBlock, buffer);
+    if (written < 0) return Failure{"write-after-replug", kMarkerBlock, written, "the library failed"};
+    if (plan.protect == kProtectReadOnly) {
+        int32_t again = 0;
+        std::array<char, kSeedBufferSize> seed = plan.seed;
+        const int32_t result = dongle.GenUid(handle, &again, seed.data(), kProtectReadOnly);
+        if (result < 0) return Failure{"protect", -1, result, "the library failed"};
+        if (again != uid)
+            return Failure{"protect", -1, std::nullopt,
+                           "the UID generated again, " + std::to_string(again) + ", differs from " +
+                               std::to_string(uid)};
+    }
+    return Verify(handle, plan.blocks, "read-after-replug");
+}
+
+bool Loop::Report(int64_t sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
                   const std::optional<Failure>& failure, double seconds) {
     JsonObject record;
     record.Add("seq", sequence).Add("time", time);
+    record.Add("station", plan.station).Add("run", plan.run).Add("file", plan.file).Add("configCrc32",
+                                                                                          plan.configCrc32);
     if (hid) record.Add("hid", *hid).Add("hidHex", CodeHex(*hid));
     else record.AddNull("hid").AddNull("hidHex");
     if (uid) record.Add("uid", *uid);
@@ -251,81 +405,119 @@ bool Loop::Report(int sequence, const std::string& time, std::optional<int32_t> 
 }
 
 ProvisionSummary Loop::Run() {
-    std::optional<int32_t> lastProvisioned;  // hardware id of the last dongle that succeeded
-    int sequence = 0;
-    while (plan.count == 0 || sequence < plan.count) {
+    int64_t sequence = plan.lastSeq;
+    while (plan.count == 0 || summary.provisioned < plan.count) {
         if (host.stop.IsSet()) break;
-        const WaitEnd found = WaitForOne(sequence + 1);
+        const WaitEnd found = WaitForOne();
         if (found == WaitEnd::TimedOut) summary.timedOut = true;
         if (found != WaitEnd::Reached) break;
 
+        if (seriesUid) {
+            const Seen seen = LookForFinished(*seriesUid);
+            if (seen == Seen::Unknown) {
+                // It answers the series' UID but could not be read: look again
+                // rather than write over what may be a finished dongle.
+                host.clock.SleepMilliseconds(plan.pollMilliseconds);
+                continue;
+            }
+            if (seen == Seen::Finished) {
+                Say("alreadyProvisioned",
+                    "this dongle is already provisioned (UID " + std::to_string(*seriesUid) +
+                        " and the file's blocks): take it out and plug in the next one",
+                    JsonObject().Add("uid", *seriesUid));
+                const WaitEnd removed = WaitForRemoval(true);
+                if (removed == WaitEnd::TimedOut) summary.timedOut = true;
+                if (removed != WaitEnd::Reached) break;
+                continue;
+            }
+        }
+
+        ++sequence;
         const double start = host.clock.Seconds();
         const std::string time = host.clock.UtcTimestamp();
-        DongleHandle opened(dongle);
-        int32_t filled = 0;
-        const int32_t handle = opened.Open(kOpenAnyDongle, 0, &filled);
-        if (handle >= 0 && lastProvisioned && filled == *lastProvisioned) {
-            // The dongle just prepared, plugged in again: not a new one.
-            opened.Close();
-            Say("sameDongle", "dongle " + CodeHex(filled) + " was just provisioned: take it out and plug in the next one");
-            const WaitEnd removed = WaitForRemoval(filled);
-            if (removed == WaitEnd::TimedOut) summary.timedOut = true;
-            if (removed != WaitEnd::Reached) break;
-            continue;
-        }
-        ++sequence;
         std::optional<int32_t> hid;
         std::optional<int32_t> uid;
         std::optional<Failure> failure;
         bool endSeries = false;
-        if (handle < 0) {
-            failure = Failure{"open", -1, handle, "the library failed"};
-        } else {
-            hid = filled;
-            Say("writing", "dongle " + CodeHex(filled) + ": writing and verifying the blocks");
-            failure = Prepare(handle, uid);
+        const BlockBytes marker = MarkerFor(sequence);
+        {
+            DongleHandle opened(dongle);
+            int32_t filled = 0;
+            const int32_t handle = opened.Open(kOpenAnyDongle, 0, &filled);
+            if (handle < 0) {
+                failure = Failure{"open", -1, handle, "the library failed"};
+            } else {
+                hid = filled;  // for people only: it may mean nothing
+                Say("writing", "dongle #" + std::to_string(sequence) + ": writing and verifying the blocks",
+                    JsonObject().Add("seq", sequence).Add("hid", filled));
+                failure = Prepare(handle, marker, uid);
+            }
         }
-        opened.Close();
-        if (!failure) failure = CheckFileUserId(*uid);
-        if (!failure) failure = ConfirmAfterReplug(*uid, endSeries);
+        if (!failure) failure = CheckUid(*uid, endSeries);
+        if (!failure) failure = ConfirmAndFinish(*uid, marker);
 
         if (failure) {
             ++summary.failed;
+            summary.failures.push_back({sequence, hid, failure->step, failure->reason});
         } else {
             ++summary.provisioned;
-            lastProvisioned = hid;
         }
         if (!Report(sequence, time, hid, uid, failure, host.clock.Seconds() - start)) {
             summary.logFailed = true;
             break;
         }
         if (endSeries || host.stop.IsSet()) break;
-        if (plan.count && sequence >= plan.count) break;
+        if (plan.count && summary.provisioned >= plan.count) break;
 
-        Say("remove", failure ? "remove the dongle (it failed)" : "remove the dongle");
-        const WaitEnd removed = WaitForRemoval(hid);
+        Say("remove", failure ? "remove the dongle (it failed)" : "remove the dongle",
+            JsonObject().Add("seq", sequence).Add("result", failure ? "failed" : "ok"));
+        const WaitEnd removed = WaitForRemoval(!failure);
         if (removed == WaitEnd::TimedOut) summary.timedOut = true;
         if (removed != WaitEnd::Reached) break;
     }
+    summary.stopped = host.stop.IsSet();
+    Summarise();
+    return summary;
+}
 
-    if (host.stop.IsSet()) Say("stopped", "stopped by Ctrl+C");
+void Loop::Summarise() {
+    if (summary.stopped) Say("stopped", "stopped by Ctrl+C");
     const std::string text =
         std::to_string(summary.provisioned) + " provisioned, " + std::to_string(summary.failed) + " failed";
     if (json) {
+        std::vector<JsonObject> failures;
+        for (const FailedDongle& failed : summary.failures) {
+            JsonObject entry;
+            entry.Add("seq", failed.seq);
+            if (failed.hid) entry.Add("hid", *failed.hid).Add("hidHex", CodeHex(*failed.hid));
+            else entry.AddNull("hid").AddNull("hidHex");
+            failures.push_back(entry.Add("step", failed.step).Add("reason", failed.reason));
+        }
         host.console.Out(JsonObject()
                              .Add("event", "summary")
+                             .Add("time", host.clock.UtcTimestamp())
                              .Add("provisioned", summary.provisioned)
                              .Add("failed", summary.failed)
+                             .Add("planned", summary.planned)
+                             .Add("complete", summary.Complete())
                              .Add("timedOut", summary.timedOut)
-                             .Add("stopped", host.stop.IsSet())
+                             .Add("stopped", summary.stopped)
+                             .Add("failures", failures)
                              .Add("exitCode", ExitCodeOf(summary))
                              .Text() +
                          "\n");
-    } else {
-        host.console.Out(text + "\n");
-        if (summary.timedOut) host.console.Err("a wait for the operator timed out");
+        return;
     }
-    return summary;
+    host.console.Out(text + "\n");
+    for (const FailedDongle& failed : summary.failures)
+        host.console.Out("  failed: #" + std::to_string(failed.seq) + " hid " +
+                         (failed.hid ? CodeHex(*failed.hid) : std::string("-")) + " " + failed.step + ": " +
+                         failed.reason + "\n");
+    if (summary.timedOut) host.console.Err("a wait for the operator timed out");
+    if (summary.wrongFile) host.console.Err("the configuration file is wrong: its user ID is not what its seed generates");
+    if (!summary.Complete() && summary.planned > 0)
+        host.console.Err("the series ended before its count: " + std::to_string(summary.provisioned) + " of " +
+                         std::to_string(summary.planned) + " provisioned");
 }
 
 }  // namespace
@@ -357,12 +549,53 @@ bool PlanFromRecord(const ConfigRecord& record, ProvisionPlan& plan, std::string
             return false;
         }
     }
+    plan.configCrc32 = CodeHex(static_cast<int32_t>(
+        Crc32(std::string_view(reinterpret_cast<const char*>(&record), sizeof record))));
     return true;
 }
 
+LogHistory ReadLogHistory(std::string_view logText, std::string_view configCrc32) {
+    LogHistory history;
+    size_t start = 0;
+    while (start < logText.size()) {
+        size_t end = logText.find('\n', start);
+        if (end == std::string_view::npos) end = logText.size();
+        std::string_view line = logText.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
+        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+        if (record.is_discarded() || !record.is_object() || !record.contains("seq") ||
+            !record["seq"].is_number_integer()) {
+            ++history.skippedLines;
+            continue;
+        }
+        history.lastSeq = record["seq"].get<int64_t>();
+        const auto text = [&](const char* key) {
+            const auto it = record.find(key);
+            return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        const auto uid = record.find("uid");
+        if (text("result") == "ok" && !configCrc32.empty() && text("configCrc32") == configCrc32 &&
+            uid != record.end() && uid->is_number_integer()) {
+            const int64_t value = uid->get<int64_t>();
+            if (value >= INT32_MIN && value <= INT32_MAX) history.loggedUid = static_cast<int32_t>(value);
+        }
+    }
+    return history;
+}
+
+bool ProvisionSummary::Complete() const {
+    if (logFailed || wrongFile || libraryFault) return false;
+    if (planned > 0) return provisioned >= planned;
+    return !timedOut;
+}
+
 int ExitCodeOf(const ProvisionSummary& summary) {
-    if (summary.failed > 0 || summary.logFailed) return kExitFailed;
-    if (summary.timedOut) return kExitNoDongle;
+    if (summary.logFailed || summary.libraryFault) return kExitFailed;
+    if (summary.wrongFile) return kExitUsage;
+    if (!summary.Complete() || summary.timedOut) return kExitSeriesIncomplete;
+    if (summary.failed > 0) return kExitFailed;
     return kExitOk;
 }
 

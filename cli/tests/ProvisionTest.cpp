@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <tuple>
 
 #include "ScriptedLibrary.h"
 #include "cli/Provision.h"
@@ -12,6 +16,7 @@ namespace {
 
 constexpr uint32_t kA = 0x2b000001;
 constexpr uint32_t kB = 0x2b000002;
+constexpr uint32_t kC = 0x2b000003;
 constexpr int32_t kFail = -7;
 
 using Op = OperatorStep;
@@ -43,8 +48,8 @@ struct Series {
     ProvisionPlan plan = TestPlan();
     ProvisionSummary summary;
 
-    int Go() {
-        summary = Provision(library, plan, host.host, host.log, false);
+    int Go(bool json = false) {
+        summary = Provision(library, plan, host.host, host.log, json);
         return ExitCodeOf(summary);
     }
     const std::vector<std::string>& Records() const { return host.log.lines; }
@@ -52,11 +57,101 @@ struct Series {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+size_t Times(const std::string& text, const std::string& part) {
+    size_t said = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; ++at) ++said;
+    return said;
+}
+
 // Checked after every run: nothing left open, nothing used after its close.
 void ExpectClean(const Series& run) {
     EXPECT_EQ(run.library.OpenHandles(), 0);
     for (const std::string& call : run.library.trace) EXPECT_FALSE(Has(call, "=-301989856")) << call;
 }
+
+// The dongle holds what a finished dongle of the test plan holds.
+void ExpectFinished(const ScriptedLibrary::Dongle* attachedOnce, bool readOnly) {
+    ASSERT_NE(attachedOnce, nullptr) << "never plugged in";
+    const ScriptedLibrary::Dongle& dongle = *attachedOnce;
+    EXPECT_EQ(dongle.uid, PlanUid()) << std::hex << dongle.hid;
+    EXPECT_EQ(dongle.readOnly, readOnly) << std::hex << dongle.hid;
+    const ProvisionPlan plan = TestPlan();
+    for (int block = 0; block < kBlockCount; ++block)
+        EXPECT_EQ(std::memcmp(dongle.blocks[block], plan.blocks[block].data(), kBlockBytes), 0)
+            << std::hex << dongle.hid << " block " << block;
+}
+
+// An operator who does what the tool says, one act per sleep of the tool: plugs
+// in the next dongle of `dongles` when asked, re-plugs the one in hand, and
+// pulls a done dongle `leave` sleeps after being told.
+struct Operator {
+    Series& run;
+    std::vector<uint32_t> dongles;
+    int leave = 1;
+    bool nextFirst = false;  // plugs the next dongle in before pulling the done one
+    bool json = false;
+    // At the re-plug of this dongle (by its place in `dongles`), a finished one
+    // is plugged in instead; pulled again when the tool refuses it.
+    std::optional<size_t> wrongAtReplug;
+
+    size_t heard = 0;
+    size_t next = 0;
+    uint32_t inHand = 0;
+    std::optional<uint32_t> queued;
+    std::deque<std::function<void()>> acts;
+
+    Operator(Series& run, std::vector<uint32_t> dongles) : run(run), dongles(std::move(dongles)) {
+        run.host.clock.onSleep = [this](int) { Act(); };
+    }
+    Operator(const Operator&) = delete;
+
+    void Plug(uint32_t hid, bool in) {
+        acts.push_back([this, hid, in] { run.library.Plug(hid, in); });
+    }
+    void Wait(int sleeps) {
+        for (int i = 0; i < sleeps; ++i) acts.push_back([] {});
+    }
+    void Act() {
+        // With --json, the same messages are the events' texts on standard output.
+        const std::string& err = json ? run.host.console.out : run.host.console.err;
+        for (size_t end; (end = err.find('\n', heard)) != std::string::npos; heard = end + 1)
+            Heard(err.substr(heard, end - heard));
+        if (acts.empty()) return;
+        const std::function<void()> act = acts.front();
+        acts.pop_front();
+        act();
+    }
+    void Heard(const std::string& line) {
+        if (Has(line, "plug it in")) {
+            if (queued || next >= dongles.size()) return;
+            inHand = dongles[next++];
+            Plug(inHand, true);
+        } else if (Has(line, "re-plug the dongle now")) {
+            Plug(inHand, false);
+            if (wrongAtReplug && next - 1 == *wrongAtReplug) {
+                Plug(kA, true);  // the first dongle, finished before
+                return;
+            }
+            Plug(inHand, true);
+        } else if (Has(line, "not the one in hand")) {
+            Plug(kA, false);
+            Plug(inHand, true);
+        } else if (Has(line, "remove the dongle") || Has(line, "already provisioned")) {
+            if (nextFirst && next < dongles.size()) {
+                queued = dongles[next++];
+                Plug(*queued, true);
+            }
+            Wait(leave - 1);
+            Plug(inHand, false);
+            if (queued) {
+                acts.push_back([this] {
+                    inHand = *queued;
+                    queued.reset();
+                });
+            }
+        }
+    }
+};
 
 TEST(Provision, TwoDonglesOnTheMainRoad) {
     Series run;
@@ -64,6 +159,10 @@ TEST(Provision, TwoDonglesOnTheMainRoad) {
     run.library.Add(kA);
     run.library.operatorSteps = {{Op::Detach, kA}, {Op::Attach, kA}, {Op::Detach, kA},
                                  {Op::Attach, kB}, {Op::Detach, kB}, {Op::Attach, kB}};
+    run.plan.station = "LINE-3";
+    run.plan.run = "2026-01-01T08:00:00Z";
+    run.plan.file = "product.RK2";
+    run.plan.configCrc32 = "0badcafe";
     EXPECT_EQ(run.Go(), kExitOk);
     ExpectClean(run);
 
@@ -72,7 +171,10 @@ TEST(Provision, TwoDonglesOnTheMainRoad) {
     const char* hids[] = {"\"hidHex\":\"2b000001\"", "\"hidHex\":\"2b000002\""};
     for (int i = 0; i < 2; ++i) {
         const std::string& record = run.Records()[i];
-        EXPECT_TRUE(Has(record, "{\"seq\":" + std::to_string(i + 1) + ",\"time\":\"2026-01-01T00:00:00Z\""))
+        EXPECT_TRUE(Has(record, "{\"seq\":" + std::to_string(i + 1) +
+                                    ",\"time\":\"2026-01-01T00:00:00Z\",\"station\":\"LINE-3\","
+                                    "\"run\":\"2026-01-01T08:00:00Z\",\"file\":\"product.RK2\","
+                                    "\"configCrc32\":\"0badcafe\","))
             << record;
         EXPECT_TRUE(Has(record, hids[i])) << record;
         EXPECT_TRUE(Has(record, "\"uid\":" + uid + ",\"protect\":\"rw\"")) << record;
@@ -80,13 +182,60 @@ TEST(Provision, TwoDonglesOnTheMainRoad) {
     }
     // The record carries the CRC-32 of each block as written (512 bytes, zero-padded).
     EXPECT_TRUE(Has(run.Records()[0], "\"blockCrc32\":[\"")) << run.Records()[0];
-    for (uint32_t hid : {kA, kB}) {
-        const auto* dongle = run.library.ByHid(hid);
-        EXPECT_EQ(dongle->uid, PlanUid());
-        EXPECT_STREQ(dongle->blocks[4], "block 4 text");
-    }
+    for (uint32_t hid : {kA, kB}) ExpectFinished(run.library.ByHid(hid), false);
     EXPECT_TRUE(Has(run.host.console.out, "2 provisioned, 0 failed"));
 }
+
+// The main road, a series of three dongles, under every free choice of a
+// library and with operators of different pace: each dongle is written once,
+// finished, and counted once.
+enum class Pull { AtOnce, After3s, NextPluggedFirst };
+using Choice = std::tuple<LibraryChoices::Fill, bool, bool, bool, bool, Pull>;
+
+class MainRoadUnderEveryLibrary : public ::testing::TestWithParam<Choice> {};
+
+TEST_P(MainRoadUnderEveryLibrary, ProvisionsThreeDonglesOnceEach) {
+    const auto [fill, oddNumbers, findSaysOne, uidAtOnce, readOnly, pull] = GetParam();
+    Series run;
+    run.library.choices.fill = fill;
+    run.library.choices.firstHandle = oddNumbers ? 0 : 1;
+    run.library.choices.positiveSuccess = oddNumbers;
+    run.library.choices.findSaysOne = findSaysOne;
+    run.library.choices.uidAtOnce = uidAtOnce;
+    run.plan.protect = readOnly ? kProtectReadOnly : kProtectReadWrite;
+    run.plan.count = 3;
+    Operator op(run, {kA, kB, kC});
+    op.leave = pull == Pull::AtOnce ? 1 : 30;
+    op.nextFirst = pull == Pull::NextPluggedFirst;
+
+    EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+    ExpectClean(run);
+    ASSERT_EQ(run.Records().size(), 3u) << run.host.console.err;
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Has(run.Records()[i], "\"result\":\"ok\"")) << run.Records()[i];
+    for (uint32_t hid : {kA, kB, kC}) {
+        ExpectFinished(run.library.ByHid(hid), readOnly);
+    }
+    // A library whose new UID answers at once needs no re-plug.
+    EXPECT_EQ(Has(run.host.console.err, "re-plug the dongle now"), !uidAtOnce) << run.host.console.err;
+    EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed"));
+}
+
+std::string ChoiceName(const ::testing::TestParamInfo<Choice>& info) {
+    const auto [fill, oddNumbers, findSaysOne, uidAtOnce, readOnly, pull] = info.param;
+    const char* fills[] = {"FillsHid", "FillsZero", "FillsNew"};
+    const char* pulls[] = {"PulledAtOnce", "LeftIn3s", "NextPluggedFirst"};
+    return std::string(fills[static_cast<int>(fill)]) + (oddNumbers ? "_Handle0Positive" : "_Handle1Zero") +
+           (findSaysOne ? "_FindOne" : "_FindExact") + (uidAtOnce ? "_UidAtOnce" : "_UidAtReplug") +
+           (readOnly ? "_Ro" : "_Rw") + "_" + pulls[static_cast<int>(pull)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, MainRoadUnderEveryLibrary,
+    ::testing::Combine(::testing::Values(LibraryChoices::Fill::PerDongle, LibraryChoices::Fill::Zero,
+                                         LibraryChoices::Fill::NewEachCall),
+                       ::testing::Bool(), ::testing::Bool(), ::testing::Bool(), ::testing::Bool(),
+                       ::testing::Values(Pull::AtOnce, Pull::After3s, Pull::NextPluggedFirst)),
+    ChoiceName);
 
 // One row: what goes wrong, and what the one record of the dongle says.
 struct FailureCase {
@@ -96,7 +245,17 @@ struct FailureCase {
     const char* step;
     std::string block;
     std::string code;
+    bool readOnly = false;
 };
+
+// A series without a count, ended by Ctrl+C once the tool asks for the
+// dongle's removal: the one dongle's record is all there is.
+void StopAtRemoval(Series& run) {
+    run.plan.count = 0;
+    run.host.clock.onSleep = [&run](int) {
+        if (Has(run.host.console.err, "remove the dongle")) run.host.stop.set = true;
+    };
+}
 
 class ProvisionFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -105,7 +264,9 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
     Series run;
     run.library.Add(kA);
     run.library.calls = c.calls;
-    run.library.operatorSteps = MainRoad(kA);
+    run.library.operatorSteps = {{Op::Detach, kA}, {Op::Attach, kA}};
+    if (c.readOnly) run.plan.protect = kProtectReadOnly;
+    StopAtRemoval(run);
     const int exitCode = run.Go();
     ExpectClean(run);
     ASSERT_EQ(run.Records().size(), 1u);
@@ -116,7 +277,7 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
         EXPECT_TRUE(Has(record, std::string("\"step\":\"") + c.step + "\",\"block\":" + c.block +
                                     ",\"code\":" + c.code))
             << record;
-        EXPECT_TRUE(Has(run.host.console.out, "0 provisioned, 1 failed"));
+        EXPECT_TRUE(Has(run.host.console.out, "0 provisioned, 1 failed\n  failed: #1 hid ")) << run.host.console.out;
     } else {
         EXPECT_EQ(exitCode, kExitOk);
     }
@@ -124,6 +285,9 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
 
 using S = CallScript;
 const int32_t kGone = kCodeDongleGone;
+// Reads 1-5 read back the written blocks, 6 looks for the mark after the
+// re-plug, 7-11 read back the finished dongle. Opens 2 and 3 look for the new
+// UID before the re-plug.
 INSTANTIATE_TEST_SUITE_P(
     Steps, ProvisionFailure,
     ::testing::Values(
@@ -132,20 +296,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadBackFails", {{DongleEntry::Read, 4, S::Answer, kFail}}, "failed", "read-back", "3", "-7"},
         FailureCase{"GenUidFails", {{DongleEntry::GenUid, 1, S::Answer, kFail}}, "failed", "generate-uid", "null",
                     "-7"},
-        // Open 2 is the look for a quick re-plug, which fails until the re-plug.
-        FailureCase{"ReopenFails", {{DongleEntry::Open, 3, S::Answer, kFail}}, "failed", "reopen", "null", "-7"},
-        FailureCase{"ReadAfterReplugFails", {{DongleEntry::Read, 8, S::Answer, kFail}}, "failed",
+        // After the re-plug the open is tried again for a while: one failure is no fault.
+        FailureCase{"ReopenFailsOnce", {{DongleEntry::Open, 4, S::Answer, kFail}}, "ok", "", "", ""},
+        FailureCase{"MarkReadFailsOnce", {{DongleEntry::Read, 6, S::Answer, kFail}}, "ok", "", "", ""},
+        FailureCase{"WriteAfterReplugFails", {{DongleEntry::Write, 6, S::Answer, kFail}}, "failed",
+                    "write-after-replug", "4", "-7"},
+        FailureCase{"ProtectFails", {{DongleEntry::GenUid, 2, S::Answer, kFail}}, "failed", "protect", "null", "-7",
+                    true},
+        FailureCase{"ReadAfterReplugFails", {{DongleEntry::Read, 9, S::Answer, kFail}}, "failed",
                     "read-after-replug", "2", "-7"},
         FailureCase{"DifferenceOnReadBack", {{DongleEntry::Read, 2, S::CorruptRead}}, "failed", "read-back", "1",
                     "null"},
-        FailureCase{"DifferenceAfterReplug", {{DongleEntry::Read, 9, S::CorruptRead}}, "failed",
+        FailureCase{"DifferenceAfterReplug", {{DongleEntry::Read, 10, S::CorruptRead}}, "failed",
                     "read-after-replug", "3", "null"},
         FailureCase{"PulledWhileWriting", {{DongleEntry::Write, 2, S::PullAfter}}, "failed", "write", "2",
                     std::to_string(kGone)},
         FailureCase{"PulledBeforeGenUid", {{DongleEntry::GenUid, 1, S::PullBefore}}, "failed", "generate-uid", "null",
                     std::to_string(kGone)},
-        FailureCase{"PulledWhileReadingAfterReplug", {{DongleEntry::Read, 6, S::PullAfter}}, "failed",
-                    "read-after-replug", "1", std::to_string(kGone)},
+        FailureCase{"PulledWhileReadingAfterReplug", {{DongleEntry::Read, 8, S::PullAfter}}, "failed",
+                    "read-after-replug", "2", std::to_string(kGone)},
         FailureCase{"UidDoesNotTakeEffect", {{DongleEntry::GenUid, 1, S::NoUidChange}}, "failed", "reopen", "null",
                     std::to_string(kCodeUidNotFound)},
         // A failing close is ignored, as in the window; a failing find is waited out.
@@ -156,38 +325,45 @@ INSTANTIATE_TEST_SUITE_P(
 // Every call of the main road, made to fail in turn: the dongle ends with one
 // whole record, every handle is closed, and a failure carries the call's code.
 TEST(Provision, AFailureAtEveryCallLeavesOneRecordAndNothingOpen) {
-    Series clean;
-    clean.library.Add(kA);
-    clean.library.operatorSteps = MainRoad(kA);
-    ASSERT_EQ(clean.Go(), kExitOk);
+    for (bool readOnly : {false, true}) {
+        Series clean;
+        clean.library.Add(kA);
+        clean.library.operatorSteps = MainRoad(kA);
+        clean.plan.protect = readOnly ? kProtectReadOnly : kProtectReadWrite;
+        ASSERT_EQ(clean.Go(), kExitOk);
 
-    std::map<std::string, int> seen;
-    for (const std::string& call : clean.library.trace) {
-        const std::string name = call.substr(0, call.find_first_of("(="));
-        const int nth = ++seen[name];
-        DongleEntry entry = DongleEntry::Find;
-        for (DongleEntry e : kDongleEntries)
-            if (name == std::string(DongleEntryName(e)).substr(4)) entry = e;
-        if (name == "GenUID") entry = DongleEntry::GenUid;
+        std::map<std::string, int> seen;
+        for (const std::string& call : clean.library.trace) {
+            const std::string name = call.substr(0, call.find_first_of("(="));
+            const int nth = ++seen[name];
+            DongleEntry entry = DongleEntry::Find;
+            for (DongleEntry e : kDongleEntries)
+                if (name == std::string(DongleEntryName(e)).substr(4)) entry = e;
+            if (name == "GenUID") entry = DongleEntry::GenUid;
 
-        Series run;
-        run.library.Add(kA);
-        run.library.calls = {{entry, nth, S::Answer, -1234}};
-        // An operator who re-plugs when asked, however many polls the failure took.
-        int plugged = 0;
-        run.host.clock.onSleep = [&](int) {
-            if (Has(run.host.console.err, "re-plug the dongle now") && plugged < 2) run.library.Plug(kA, plugged++ == 1);
-        };
-        const int exitCode = run.Go();
-        SCOPED_TRACE(call + " #" + std::to_string(nth));
-        ExpectClean(run);
-        ASSERT_EQ(run.Records().size(), 1u);
-        const std::string& record = run.Records()[0];
-        if (Has(record, "\"result\":\"failed\"")) {
-            EXPECT_EQ(exitCode, kExitFailed);
-            EXPECT_TRUE(Has(record, "\"code\":-1234,\"codeHex\":\"fffffb2e\"")) << record;
-        } else {
-            EXPECT_EQ(exitCode, kExitOk) << record;
+            Series run;
+            run.library.Add(kA);
+            run.library.calls = {{entry, nth, S::Answer, -1234}};
+            run.plan.protect = clean.plan.protect;
+            StopAtRemoval(run);
+            // An operator who re-plugs when asked, however many polls the failure took.
+            int plugged = 0;
+            run.host.clock.onSleep = [&](int) {
+                if (Has(run.host.console.err, "re-plug the dongle now") && plugged < 2)
+                    run.library.Plug(kA, plugged++ == 1);
+                if (Has(run.host.console.err, "remove the dongle")) run.host.stop.set = true;
+            };
+            const int exitCode = run.Go();
+            SCOPED_TRACE(call + " #" + std::to_string(nth) + (readOnly ? " ro" : " rw"));
+            ExpectClean(run);
+            ASSERT_EQ(run.Records().size(), 1u);
+            const std::string& record = run.Records()[0];
+            if (Has(record, "\"result\":\"failed\"")) {
+                EXPECT_EQ(exitCode, kExitFailed);
+                EXPECT_TRUE(Has(record, "\"code\":-1234,\"codeHex\":\"fffffb2e\"")) << record;
+            } else {
+                EXPECT_EQ(exitCode, kExitOk) << record;
+            }
         }
     }
 }
@@ -199,25 +375,31 @@ TEST(Provision, TwoDonglesAttachedAreAskedAboutOnceThenTheOneLeftIsProvisioned) 
     run.library.operatorSteps = {{Op::Nothing}, {Op::Nothing}, {Op::Detach, kB}, {Op::Detach, kA}, {Op::Attach, kA}};
     EXPECT_EQ(run.Go(), kExitOk);
     ExpectClean(run);
-    EXPECT_EQ(run.library.Count(DongleEntry::Write), kBlockCount);
-    size_t said = 0;
-    for (size_t at = 0; (at = run.host.console.err.find("unplug all but one", at)) != std::string::npos; ++at) ++said;
-    EXPECT_EQ(said, 1u) << run.host.console.err;
+    EXPECT_EQ(run.library.Count(DongleEntry::Write), kBlockCount + 1);
+    EXPECT_EQ(Times(run.host.console.err, "unplug all but one"), 1u) << run.host.console.err;
     ASSERT_EQ(run.Records().size(), 1u);
     EXPECT_TRUE(Has(run.Records()[0], "\"hidHex\":\"2b000001\""));
     EXPECT_FALSE(Has(run.library.trace.front(), "Open")) << "nothing is opened while two are attached";
 }
 
-TEST(Provision, TheFilesUserIdMustBeTheGeneratedUid) {
+// A file whose user ID is not what its seed generates would fail every dongle
+// the same way: the first dongle fails, stays writable, and the series stops.
+TEST(Provision, AWrongUserIdInTheFileStopsTheSeriesAtTheFirstDongleLeftWritable) {
     for (bool same : {true, false}) {
         Series run;
-        run.library.Add(kA);
-        run.library.operatorSteps = MainRoad(kA);
+        run.plan.count = 3;
+        run.plan.protect = kProtectReadOnly;
         run.plan.fileUserId = same ? PlanUid() : 5;
-        EXPECT_EQ(run.Go(), same ? kExitOk : kExitFailed);
+        Operator op(run, {kA, kB, kC});
+        EXPECT_EQ(run.Go(), same ? kExitOk : kExitUsage);
         ExpectClean(run);
-        ASSERT_EQ(run.Records().size(), 1u);
+        ASSERT_EQ(run.Records().size(), same ? 3u : 1u);
         EXPECT_EQ(Has(run.Records()[0], "\"step\":\"file-user-id\""), !same) << run.Records()[0];
+        if (!same) {
+            EXPECT_FALSE(run.library.ByHid(kA)->readOnly);
+            EXPECT_EQ(run.library.ByHid(kB), nullptr) << "the next dongle is never asked for";
+            EXPECT_TRUE(Has(run.host.console.err, "the configuration file is wrong")) << run.host.console.err;
+        }
     }
 }
 
@@ -257,7 +439,8 @@ std::vector<Op> SameDongleBack() {
     return Then(MainRoad(kA), {{Op::Attach, kA}, {Op::Detach, kA}, {Op::Attach, kB}, {Op::Detach, kB}, {Op::Attach, kB}});
 }
 
-// The next dongle in place of the last within one poll: noticed by its hardware id.
+// The next dongle in place of the last within one poll: noticed because no
+// attached dongle is a finished one any more.
 std::vector<Op> SwapNoPollSaw() {
     std::vector<Op> steps = {{Op::Detach, kA}, {Op::Attach, kA}, {Op::Swap, kA, kB}};
     steps = Then(steps, Idle(9));
@@ -269,13 +452,94 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Out and in within one poll: the new UID answering counts as the re-plug.
         QuickCase{"ReplugNoPollSaw", {{Op::Replug, kA}}, {"2b000001"}, "re-plug"},
-        QuickCase{"SameDongleBackIsRefused", SameDongleBack(), {"2b000001", "2b000002"}, "was just provisioned"},
+        QuickCase{"SameDongleBackIsRefused", SameDongleBack(), {"2b000001", "2b000002"}, "already provisioned"},
         QuickCase{"SwapNoPollSaw", SwapNoPollSaw(), {"2b000001", "2b000002"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Provision, AFailedDongleMayBeTriedAgain) {
+// The faults of a loop that tells dongles apart by the value the library's
+// open fills: with 0 for every dongle the line stalls after the first; with a
+// new value at every call, a done dongle left in for 3 s is taken up again.
+TEST(Provision, TheValueTheOpenFillsDecidesNothing) {
+    for (auto fill : {LibraryChoices::Fill::Zero, LibraryChoices::Fill::NewEachCall}) {
+        for (int leave : {1, 30}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(fill)) + " left in for " + std::to_string(leave) + " polls");
+            Series run;
+            run.library.choices.fill = fill;
+            run.plan.count = 3;
+            Operator op(run, {kA, kB, kC});
+            op.leave = leave;
+            EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+            ExpectClean(run);
+            EXPECT_EQ(run.Records().size(), 3u) << run.host.console.err;
+            for (uint32_t hid : {kA, kB, kC}) ExpectFinished(run.library.ByHid(hid), false);
+            EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed")) << run.host.console.out;
+        }
+    }
+}
+
+// Any finished dongle that comes back, not only the last, is sent away with no
+// record and no count, whatever value the library fills.
+TEST(Provision, EveryFinishedDongleThatComesBackIsKnown) {
+    for (auto fill : {LibraryChoices::Fill::PerDongle, LibraryChoices::Fill::Zero, LibraryChoices::Fill::NewEachCall}) {
+        Series run;
+        run.library.choices.fill = fill;
+        run.plan.count = 3;
+        Operator op(run, {kA, kB, kA, kB, kC});
+        EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+        ExpectClean(run);
+        ASSERT_EQ(run.Records().size(), 3u);
+        EXPECT_EQ(Times(run.host.console.err, "already provisioned"), 2u) << run.host.console.err;
+        EXPECT_EQ(run.library.Count(DongleEntry::Write), 3 * (kBlockCount + 1));
+        EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed"));
+        ExpectFinished(run.library.ByHid(kC), false);
+    }
+}
+
+// A dongle finished by an earlier run with the same file is known by the UID
+// that run logged; the sequence goes on from that log's last record.
+TEST(Provision, ADongleFinishedByAnEarlierRunIsKnown) {
+    Series run;
+    auto& finished = run.library.Add(kA);
+    finished.uid = PlanUid();
+    for (int block = 0; block < kBlockCount; ++block)
+        std::memcpy(finished.blocks[block], run.plan.blocks[block].data(), kBlockBytes);
+    run.plan.loggedUid = PlanUid();
+    run.plan.lastSeq = 41;
+    run.plan.count = 1;
+    run.host.clock.onSleep = [&](int) {
+        if (run.library.ByHid(kA)->attached && Has(run.host.console.err, "already provisioned"))
+            run.library.Plug(kA, false);
+        else if (Has(run.host.console.err, "plug it in") && !run.library.ByHid(kB))
+            run.library.Plug(kB, true);
+        else if (Has(run.host.console.err, "re-plug") && run.library.ByHid(kB)->pending)
+            run.library.Plug(kB, false), run.library.Plug(kB, true);
+    };
+    EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+    ExpectClean(run);
+    ASSERT_EQ(run.Records().size(), 1u);
+    EXPECT_TRUE(Has(run.Records()[0], "{\"seq\":42,")) << run.Records()[0];
+    EXPECT_TRUE(Has(run.Records()[0], "\"hidHex\":\"2b000002\"")) << run.Records()[0];
+}
+
+// At the re-plug a finished dongle is plugged in instead of the one in hand:
+// it answers the new UID, but it is not the one in hand, which passes only
+// once it is back.
+TEST(Provision, AFinishedDonglePluggedAtTheReplugDoesNotPassForTheOneInHand) {
     Series run;
     run.plan.count = 2;
+    Operator op(run, {kA, kB});
+    op.wrongAtReplug = 1;
+    EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+    ExpectClean(run);
+    EXPECT_TRUE(Has(run.host.console.err, "that is a finished dongle, not the one in hand")) << run.host.console.err;
+    ASSERT_EQ(run.Records().size(), 2u);
+    // Had it passed while the finished one was in, its new UID would still be pending.
+    ExpectFinished(run.library.ByHid(kB), false);
+}
+
+TEST(Provision, AFailedDongleMayBeTriedAgain) {
+    Series run;
+    run.plan.count = 1;  // one good dongle
     run.library.Add(kA);
     run.library.calls = {{DongleEntry::Write, 1, S::Answer, kFail}};
     run.library.operatorSteps = {{Op::Detach, kA}, {Op::Attach, kA}, {Op::Detach, kA}, {Op::Attach, kA}};
@@ -288,7 +552,35 @@ TEST(Provision, AFailedDongleMayBeTriedAgain) {
     EXPECT_TRUE(Has(run.host.console.out, "1 provisioned, 1 failed"));
 }
 
-TEST(Provision, TimeOutsEndTheSeries) {
+// A dongle interrupted at the re-plug holds its take-up's mark, not the file's
+// block: it is never taken for a finished one, and it can be done again.
+TEST(Provision, ADongleInterruptedAtTheReplugIsTakenUpAgain) {
+    Series run;
+    run.plan.count = 1;
+    run.plan.protect = kProtectReadOnly;
+    run.plan.timeoutSeconds = 5;
+    run.library.Add(kA);
+    // Nobody re-plugs the first time: pulled after the time-out, plugged in again.
+    int replugs = 0;
+    run.host.clock.onSleep = [&](int) {
+        const std::string& err = run.host.console.err;
+        if (Times(err, "re-plug the dongle now") == 2 && replugs == 0) run.library.Plug(kA, false), ++replugs;
+        else if (replugs == 1) run.library.Plug(kA, true), ++replugs;
+        else if (Has(err, "remove the dongle (it failed)") && run.library.ByHid(kA)->attached && replugs == 0)
+            run.library.Plug(kA, false);
+        else if (Has(err, "plug it in") && !run.library.ByHid(kA)->attached && replugs == 0)
+            run.library.Plug(kA, true);
+    };
+    EXPECT_EQ(run.Go(), kExitNoDongle) << "a wait timed out";
+    ExpectClean(run);
+    ASSERT_EQ(run.Records().size(), 2u) << run.host.console.err;
+    EXPECT_TRUE(Has(run.Records()[0], "\"reason\":\"timed out waiting for the re-plug\"")) << run.Records()[0];
+    EXPECT_TRUE(Has(run.Records()[1], "\"result\":\"ok\"")) << run.Records()[1];
+    EXPECT_FALSE(Has(run.host.console.err, "already provisioned"));
+    ExpectFinished(run.library.ByHid(kA), true);
+}
+
+TEST(Provision, TimeOuts) {
     {
         Series run;  // nobody plugs anything in
         run.plan.timeoutSeconds = 1;
@@ -297,17 +589,50 @@ TEST(Provision, TimeOutsEndTheSeries) {
         EXPECT_LE(run.host.clock.sleeps, 11);
     }
     {
-        Series run;  // nobody re-plugs: the dongle in hand fails
-        run.plan.timeoutSeconds = 1;
-        run.library.Add(kA);
-        EXPECT_EQ(run.Go(), kExitFailed);
+        // Nobody re-plugs the first dongle: it fails, the series goes on with
+        // the next one, and the end says that a wait timed out.
+        Series run;
+        run.plan.timeoutSeconds = 5;
+        run.plan.count = 1;
+        Operator op(run, {kA, kB});
+        op.acts.push_back([] {});
+        run.library.Plug(kA, true);
+        op.next = 1;
+        op.inHand = kA;
+        op.heard = 0;
+        bool ignored = false;
+        run.host.clock.onSleep = [&](int) {
+            if (!ignored && Has(run.host.console.err, "re-plug the dongle now")) {
+                // The first request is not heard.
+                op.heard = run.host.console.err.size();
+                ignored = true;
+            }
+            op.Act();
+        };
+        EXPECT_EQ(run.Go(), kExitNoDongle) << run.host.console.err;
         ExpectClean(run);
-        ASSERT_EQ(run.Records().size(), 1u);
+        ASSERT_EQ(run.Records().size(), 2u) << run.host.console.err;
         EXPECT_TRUE(Has(run.Records()[0], "\"step\":\"replug\"")) << run.Records()[0];
+        EXPECT_TRUE(Has(run.Records()[1], "\"hidHex\":\"2b000002\",")) << run.Records()[1];
+        EXPECT_TRUE(Has(run.Records()[1], "\"result\":\"ok\"")) << run.Records()[1];
+        EXPECT_TRUE(Has(run.host.console.err, "a wait for the operator timed out"));
     }
 }
 
-TEST(Provision, CtrlCFinishesOrFailsTheDongleInHand) {
+// The count of dongles blinks to 0 during the re-plug wait without a real
+// re-plug; the operator re-plugs a second later.
+TEST(Provision, ABlinkOfTheDongleCountDoesNotFailTheDongle) {
+    Series run;
+    run.library.Add(kA);
+    run.library.calls = {{DongleEntry::Find, 2, S::Answer, 0}, {DongleEntry::Find, 3, S::Answer, 0}};
+    run.library.operatorSteps = Then(Idle(12), {{Op::Detach, kA}, {Op::Attach, kA}});
+    EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+    ExpectClean(run);
+    ASSERT_EQ(run.Records().size(), 1u);
+    EXPECT_TRUE(Has(run.Records()[0], "\"result\":\"ok\"")) << run.Records()[0];
+}
+
+TEST(Provision, CtrlCFinishesTheDongleInHandAndASecondAbandonsIt) {
     {
         Series run;  // while waiting for the first dongle: nothing to log
         run.plan.count = 0;
@@ -317,14 +642,36 @@ TEST(Provision, CtrlCFinishesOrFailsTheDongleInHand) {
         EXPECT_TRUE(Has(run.host.console.out, "0 provisioned, 0 failed"));
     }
     {
-        Series run;  // while waiting for the re-plug: the dongle fails, with its record
+        // Once while waiting for the re-plug: the tool keeps waiting, says so,
+        // and the dongle, re-plugged, passes; then the series ends.
+        Series run;
         run.plan.count = 0;
+        run.plan.protect = kProtectReadOnly;
         run.library.Add(kA);
-        run.host.clock.onSleep = [&](int n) { run.host.stop.set = n == 2; };
+        run.library.operatorSteps = Then(Idle(3), {{Op::Detach, kA}, {Op::Attach, kA}});
+        run.host.clock.onSleep = [&](int n) {
+            if (n == 2) run.host.stop.presses = 1;
+        };
+        EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+        ExpectClean(run);
+        ASSERT_EQ(run.Records().size(), 1u);
+        EXPECT_TRUE(Has(run.Records()[0], "\"result\":\"ok\"")) << run.Records()[0];
+        EXPECT_TRUE(Has(run.host.console.err, "press Ctrl+C again to abandon it")) << run.host.console.err;
+        ExpectFinished(run.library.ByHid(kA), true);
+    }
+    {
+        // Twice: the dongle in hand is abandoned with its record, still writable.
+        Series run;
+        run.plan.count = 0;
+        run.plan.protect = kProtectReadOnly;
+        run.library.Add(kA);
+        run.host.clock.onSleep = [&](int n) { run.host.stop.presses = n >= 4 ? 2 : n >= 2 ? 1 : 0; };
         EXPECT_EQ(run.Go(), kExitFailed);
         ExpectClean(run);
         ASSERT_EQ(run.Records().size(), 1u);
-        EXPECT_TRUE(Has(run.Records()[0], "\"reason\":\"stopped before the re-plug\"")) << run.Records()[0];
+        EXPECT_TRUE(Has(run.Records()[0], "\"reason\":\"abandoned by a second Ctrl+C")) << run.Records()[0];
+        EXPECT_FALSE(run.library.ByHid(kA)->readOnly);
+        EXPECT_TRUE(Has(run.host.console.err, "press Ctrl+C again")) << run.host.console.err;
     }
     {
         Series run;  // while the dongle is removed after success: the series ends there
@@ -335,6 +682,29 @@ TEST(Provision, CtrlCFinishesOrFailsTheDongleInHand) {
         EXPECT_EQ(run.Go(), kExitOk);
         ASSERT_EQ(run.Records().size(), 1u);
         EXPECT_TRUE(Has(run.Records()[0], "\"result\":\"ok\""));
+    }
+}
+
+// A series stopped before its count does not tell a script that it was done.
+TEST(Provision, ASeriesStoppedBeforeItsCountIsNoSuccess) {
+    for (bool json : {false, true}) {
+        Series run;
+        run.plan.count = 3;
+        Operator op(run, {kA});
+        op.json = json;
+        run.host.clock.onSleep = [&](int) {
+            op.Act();
+            if (run.Records().size() == 1 && Times(json ? run.host.console.out : run.host.console.err, "plug it in") == 2)
+                run.host.stop.set = true;
+        };
+        EXPECT_EQ(run.Go(json), kExitSeriesIncomplete);
+        EXPECT_FALSE(run.summary.Complete());
+        if (json)
+            EXPECT_TRUE(Has(run.host.console.out, "\"provisioned\":1,\"failed\":0,\"planned\":3,\"complete\":false,"))
+                << run.host.console.out;
+        else
+            EXPECT_TRUE(Has(run.host.console.err, "the series ended before its count: 1 of 3 provisioned"))
+                << run.host.console.err;
     }
 }
 
@@ -360,11 +730,11 @@ TEST(Provision, WaitsPollAtTheirIntervalAndNeverSpin) {
     EXPECT_GE(run.host.clock.sleeps, 19);
 }
 
-TEST(Provision, JsonPrintsOneObjectPerLine) {
+TEST(Provision, JsonPrintsOneObjectPerLineWithTheTimeAndWhatIsAwaited) {
     Series run;
     run.library.Add(kA);
     run.library.operatorSteps = MainRoad(kA);
-    run.summary = Provision(run.library, run.plan, run.host.host, run.host.log, true);
+    run.Go(true);
     const std::string& out = run.host.console.out;
     EXPECT_TRUE(run.host.console.err.empty()) << run.host.console.err;
     size_t lines = 0;
@@ -373,8 +743,42 @@ TEST(Provision, JsonPrintsOneObjectPerLine) {
         EXPECT_EQ(out[end - 1], '}') << out.substr(start, end - start);
     }
     EXPECT_GE(lines, 3u);
+    EXPECT_TRUE(Has(out, "{\"event\":\"waiting\",\"time\":\"2026-01-01T00:00:00Z\",\"awaiting\":\"replug\","))
+        << out;
+    EXPECT_TRUE(Has(out, "{\"event\":\"replug\",\"time\":\"2026-01-01T00:00:00Z\",\"uid\":" +
+                             std::to_string(PlanUid()) + ","))
+        << out;
     EXPECT_TRUE(Has(out, "{\"event\":\"dongle\",\"seq\":1,"));
-    EXPECT_TRUE(Has(out, "{\"event\":\"summary\",\"provisioned\":1,\"failed\":0,"));
+    EXPECT_TRUE(Has(out, "\"provisioned\":1,\"failed\":0,\"planned\":1,\"complete\":true,")) << out;
+}
+
+// What a new run learns from the log it appends to.
+TEST(ReadLogHistory, TakesTheLastWholeRecordAndTheUidOfThisFile) {
+    const std::string ok7 = R"({"seq":7,"configCrc32":"aaaa0001","uid":-5,"result":"ok"})";
+    const std::string ok8other = R"({"seq":8,"configCrc32":"bbbb0002","uid":9,"result":"ok"})";
+    const std::string failed9 = R"({"seq":9,"configCrc32":"aaaa0001","uid":11,"result":"failed"})";
+    const std::string old3 = R"({"seq":3,"uid":4,"result":"ok"})";  // before records named their file
+    struct Case {
+        const char* name;
+        std::string log;
+        int64_t lastSeq;
+        std::optional<int32_t> uid;
+        int skipped;
+    };
+    const Case cases[] = {
+        {"Empty", "", 0, std::nullopt, 0},
+        {"Whole", ok7 + "\n" + ok8other + "\n", 8, -5, 0},
+        {"CutLastLine", ok7 + "\n" + failed9 + "\n" + ok8other.substr(0, 20), 9, -5, 1},
+        {"NoLineEndAtTheEnd", ok7 + "\r\n" + ok8other, 8, -5, 0},
+        {"FailedAndOtherFilesGiveNoUid", failed9 + "\n" + ok8other + "\n" + old3 + "\n", 3, std::nullopt, 0},
+        {"LinesThatAreNoRecord", "hello\n[1]\n{\"seq\":\"x\"}\n\n" + ok7 + "\n", 7, -5, 3},
+    };
+    for (const Case& c : cases) {
+        const LogHistory history = ReadLogHistory(c.log, "aaaa0001");
+        EXPECT_EQ(history.lastSeq, c.lastSeq) << c.name;
+        EXPECT_EQ(history.loggedUid, c.uid) << c.name;
+        EXPECT_EQ(history.skippedLines, c.skipped) << c.name;
+    }
 }
 
 // A record from a configuration file: the window's limits, nothing cut.
@@ -408,6 +812,13 @@ TEST(PlanFromRecord, RefusesWhatTheWindowWouldNotWrite) {
         if (ok) {
             EXPECT_EQ(std::string(plan.blocks[0].data(), 6), std::string("first\0", 6)) << c.name;
             EXPECT_EQ(plan.seed[kSeedBytes], '\0') << c.name;
+            // The record's fingerprint for the log: the whole record, seed included.
+            EXPECT_EQ(plan.configCrc32.size(), 8u) << c.name;
+            ConfigRecord other = record;
+            other.seedBytes[0] ^= 1;
+            ProvisionPlan otherPlan;
+            ASSERT_TRUE(PlanFromRecord(other, otherPlan, reason)) << c.name;
+            EXPECT_NE(otherPlan.configCrc32, plan.configCrc32) << c.name;
         }
     }
 }

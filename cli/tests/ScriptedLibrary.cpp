@@ -117,6 +117,7 @@ int32_t ScriptedLibrary::Find() {
     if (auto answer = Begin(DongleEntry::Find, &after)) result = *answer;
     else
         for (const Dongle& dongle : dongles) result += dongle.attached ? 1 : 0;
+    if (result > 1 && choices.findSaysOne && !after) result = 1;
     End(after);
     trace.push_back("Find=" + std::to_string(result));
     return result;
@@ -130,9 +131,14 @@ int32_t ScriptedLibrary::Open(int32_t mode, int32_t uid, int32_t* hid) {
     } else {
         for (const Dongle& dongle : dongles) {
             if (!dongle.attached || (mode == kOpenByUserId && dongle.uid != uid)) continue;
-            result = nextHandle++;
+            if (!nextHandle) nextHandle = choices.firstHandle;
+            result = (*nextHandle)++;
             handles[result] = {dongle.hid, dongle.plugs};
-            *hid = static_cast<int32_t>(dongle.hid);
+            switch (choices.fill) {
+                case LibraryChoices::Fill::PerDongle: *hid = static_cast<int32_t>(dongle.hid); break;
+                case LibraryChoices::Fill::Zero: *hid = 0; break;
+                case LibraryChoices::Fill::NewEachCall: *hid = nextFill++; break;
+            }
             break;
         }
     }
@@ -146,7 +152,7 @@ int32_t ScriptedLibrary::Close(int32_t handle) {
     const std::optional<int32_t> answer = Begin(DongleEntry::Close, &after);
     // A close releases the handle even when it reports a failure.
     const bool known = handles.erase(handle) != 0;
-    const int32_t result = answer ? *answer : known ? 0 : kCodeUnknownHandle;
+    const int32_t result = answer ? *answer : known ? Success(1) : kCodeUnknownHandle;
     End(after);
     trace.push_back("Close(" + std::to_string(handle) + ")=" + std::to_string(result));
     return result;
@@ -163,9 +169,12 @@ int32_t ScriptedLibrary::GenUid(int32_t handle, int32_t* uid, char* seed65, int3
         } else {
             *uid = UidOf(seed65);
             // A dongle whose new UID never takes effect keeps answering to its old one.
-            if (!(after && after->kind == CallScript::NoUidChange)) dongle->pending = *uid;
+            if (!(after && after->kind == CallScript::NoUidChange)) {
+                if (choices.uidAtOnce) dongle->uid = *uid;
+                else dongle->pending = *uid;
+            }
             dongle->readOnly = protect == kProtectReadOnly;
-            result = 0;
+            result = Success(1);
         }
     }
     End(after);
@@ -181,7 +190,7 @@ int32_t ScriptedLibrary::Read(int32_t handle, int32_t block, char* buf513) {
     } else if (Dongle* dongle = Live(handle, result)) {
         std::memcpy(buf513, dongle->blocks[block], kBlockBytes);
         if (after && after->kind == CallScript::CorruptRead) buf513[7] ^= 0x20;
-        result = 0;
+        result = Success(kBlockBytes);
     }
     End(after);
     trace.push_back(std::string(Name(DongleEntry::Read)) + "(" + std::to_string(block) + ")=" + std::to_string(result));
@@ -198,7 +207,7 @@ int32_t ScriptedLibrary::Write(int32_t handle, int32_t block, char* buf513) {
             result = kCodeReadOnly;
         } else {
             std::memcpy(dongle->blocks[block], buf513, kBlockBytes);
-            result = 0;
+            result = Success(kBlockBytes);
         }
     }
     End(after);

@@ -1,8 +1,9 @@
 #pragma once
 // A vendor library for tests, scripted as data: virtual dongles that behave as
-// the library's contract says (a generated UID takes effect at the re-plug,
-// handles die with their dongle's plug), failures answered at chosen calls, and
-// an operator who acts while the tool sleeps. Every call is recorded.
+// the library's contract says (handles die with their dongle's plug), playing
+// each free choice the contract leaves to a library (LibraryChoices), failures
+// answered at chosen calls, and an operator who acts while the tool sleeps.
+// Every call is recorded.
 
 #include <cstdint>
 #include <functional>
@@ -35,8 +36,20 @@ struct OperatorStep {
     uint32_t other = 0;  // Swap: detach hid, attach other, within one sleep
 };
 
+// The free choices the library's contract leaves to a library: each one a
+// real library may make, and the loop must work under every combination.
+struct LibraryChoices {
+    // The value RY2_Open fills: the dongle's own id, always 0, or a new one at every call.
+    enum class Fill { PerDongle, Zero, NewEachCall } fill = Fill::PerDongle;
+    int32_t firstHandle = 1;       // 0 is a handle like any other
+    bool positiveSuccess = false;  // success as a positive number: 512 from a read or write, 1 from the others
+    bool findSaysOne = false;      // RY2_Find answers 1 whenever at least one is attached
+    bool uidAtOnce = false;        // a generated UID answers at once, not only after the re-plug
+};
+
 class ScriptedLibrary final : public DongleCalls {
 public:
+    LibraryChoices choices;
     struct Dongle {
         uint32_t hid;
         bool attached = true;
@@ -82,9 +95,12 @@ private:
     void End(const CallScript* after);
     Dongle* Live(int32_t handle, int32_t& failure);
 
+    int32_t Success(int32_t positive) const { return choices.positiveSuccess ? positive : 0; }
+
     std::map<DongleEntry, int> counts;
     std::map<int32_t, Handle> handles;
-    int32_t nextHandle = 1;
+    std::optional<int32_t> nextHandle;
+    int32_t nextFill = 0x51000000;
     size_t nextStep = 0;
 };
 
@@ -110,8 +126,10 @@ struct ScriptedHost {
         }
     } clock;
     struct Flag final : StopFlag {
-        bool set = false;
-        bool IsSet() const override { return set; }
+        bool set = false;  // pressed once
+        int presses = 0;
+        bool IsSet() const override { return set || presses > 0; }
+        int Presses() const override { return presses > 0 ? presses : set ? 1 : 0; }
     } stop;
     struct Log final : LogSink {
         std::vector<std::string> lines;

@@ -119,7 +119,7 @@ rc=0
 wait "$cli_pid" || rc=$?
 cli_pid=
 [ "$rc" = 0 ] || fail "provision ended with $rc: $(cat events.txt prov-err.txt)"
-expect_in events.txt '{"event":"summary","provisioned":2,"failed":0,'
+expect_in events.txt '"provisioned":2,"failed":0,"planned":2,"complete":true,'
 
 # The block as written: its 512 bytes, zero-padded; gzip's trailer holds its CRC-32.
 crc_of() {
@@ -145,7 +145,9 @@ done
 echo "== an injected failure, appended to the same log"
 emu detach 1 >/dev/null
 emu inject RY2_Read -1 --times 1 >/dev/null
-run 1 provision product.RK2 --count 1 --log "$log" --timeout 30
+# --count counts good dongles: the failed one is left in, so the series times
+# out short of its count.
+run 4 provision product.RK2 --count 1 --log "$log" --timeout 3
 expect_in out.txt "FAILED: read-back of block 0 failed: the library failed (code ffffffff)"
 expect_in out.txt "0 provisioned, 1 failed"
 [ "$(wc -l <"$log")" = 3 ] || fail "the log has $(wc -l <"$log") lines, not 3"
@@ -154,12 +156,14 @@ tail -n 1 "$log" | grep -qF '"hidHex":"2b0000aa"' || fail "the failed dongle is 
 tail -n 1 "$log" | grep -qF '"result":"failed","step":"read-back","block":0,"code":-1,"codeHex":"ffffffff"' ||
   fail "the last record does not name the failure: $(tail -n 1 "$log")"
 
-echo "== Ctrl+C while waiting for the re-plug: the dongle in hand fails, with its record"
+echo "== Ctrl+C twice while waiting for the re-plug: the first keeps the dongle in hand, the second fails it, with its record"
 emu init --force >/dev/null
 env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision product.RK2 --log "$log" >events.txt 2>&1 &
 cli_pid=$!
 wait_event 1 'waiting for the dongle to be re-plugged'
 kill -INT "$cli_pid"  # Wine turns the signal into the console's Ctrl+C
+wait_event 1 'press Ctrl+C again to abandon it'
+kill -INT "$cli_pid"
 rc=0
 wait "$cli_pid" || rc=$?
 cli_pid=
@@ -167,7 +171,7 @@ cli_pid=
 expect_in events.txt "stopped by Ctrl+C"
 expect_in events.txt "0 provisioned, 1 failed"
 [ "$(wc -l <"$log")" = 4 ] || fail "the log has $(wc -l <"$log") lines, not 4"
-tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"stopped before the re-plug"' ||
+tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"abandoned by a second Ctrl+C while waiting for the re-plug"' ||
   fail "the last record does not tell the stop: $(tail -n 1 "$log")"
 
 if [ "$failures" -gt 0 ]; then
