@@ -53,12 +53,54 @@ struct OwnStop final : StopFlag {
     std::string Unwatched() const override { return unwatched; }
 };
 
+// The scripted library as another library that meets the same contract might
+// answer: handles from 0, success as any non-negative number, an opened
+// dongle's filled value 0 or new at every call, "1" for any number attached.
+struct OtherLibrary final : DongleCalls {
+    DongleCalls& inner;
+    enum class Fill { Inner, Zero, NewEachCall } fill = Fill::Inner;
+    bool handlesFromZero = false;
+    bool positiveSuccess = false;
+    bool findSaysOne = false;
+    int32_t filled = 0;
+    explicit OtherLibrary(DongleCalls& inner) : inner(inner) {}
+    int32_t Shift() const { return handlesFromZero ? 1 : 0; }
+    int32_t Success(int32_t result, int32_t positive) const {
+        return result >= 0 && positiveSuccess ? positive : result;
+    }
+    bool IsPresent(DongleEntry entry) const override { return inner.IsPresent(entry); }
+    int32_t Find() override {
+        const int32_t count = inner.Find();
+        return findSaysOne && count > 0 ? 1 : count;
+    }
+    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override {
+        const int32_t handle = inner.Open(mode, uid, hid);
+        if (fill == Fill::Zero) *hid = 0;
+        if (fill == Fill::NewEachCall) *hid = ++filled;
+        return handle >= 0 ? handle - Shift() : handle;
+    }
+    int32_t Close(int32_t handle) override { return Success(inner.Close(handle + Shift()), 1); }
+    int32_t GenUid(int32_t handle, int32_t* uid, char* seed65, int32_t protect) override {
+        return Success(inner.GenUid(handle + Shift(), uid, seed65, protect), 7);
+    }
+    int32_t Read(int32_t handle, int32_t block, char* buf513) override {
+        return Success(inner.Read(handle + Shift(), block, buf513), 512);
+    }
+    int32_t Write(int32_t handle, int32_t block, char* buf513) override {
+        return Success(inner.Write(handle + Shift(), block, buf513), 512);
+    }
+};
+
 struct OwnPlatform final : Platform {
     Platform& inner;
+    DongleCalls* library = nullptr;  // set: loaded in place of the scripted library
     std::map<std::string, std::string> codePage;  // code page text -> UTF-8, when set
     std::optional<std::string> heldBy;            // set: another series runs
     explicit OwnPlatform(Platform& inner) : inner(inner) {}
-    LoadedLibrary LoadDongleLibrary(const std::string& path) override { return inner.LoadDongleLibrary(path); }
+    LoadedLibrary LoadDongleLibrary(const std::string& path) override {
+        if (library) return {library, {}};
+        return inner.LoadDongleLibrary(path);
+    }
     bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) override {
         return inner.ReadConfig(path, record, reason);
     }
@@ -259,6 +301,46 @@ TEST(Tool, OptionsThatChangeWhatReachesTheDongle) {
         ASSERT_EQ(tool.host.log.lines.size(), 1u);
         EXPECT_TRUE(Has(tool.host.log.lines[0], "\"protect\":\"ro\"")) << tool.host.log.lines[0];
         EXPECT_EQ(tool.library.OpenHandles(), 0);
+    }
+}
+
+// The one-shot commands rely on nothing but the library's contract: each
+// free choice of a library gives the same answers.
+TEST(Tool, OneShotCommandsWorkWithAnyLibraryThatMeetsTheContract) {
+    struct Choice {
+        const char* name;
+        OtherLibrary::Fill fill;
+        bool handlesFromZero, positiveSuccess, findSaysOne;
+    };
+    const Choice choices[] = {
+        {"as scripted", OtherLibrary::Fill::Inner, false, false, false},
+        {"handles from 0", OtherLibrary::Fill::Inner, true, false, false},
+        {"success as a positive number", OtherLibrary::Fill::Inner, false, true, false},
+        {"filled value 0", OtherLibrary::Fill::Zero, false, false, false},
+        {"filled value new at every call", OtherLibrary::Fill::NewEachCall, false, false, false},
+        {"all at once", OtherLibrary::Fill::Zero, true, true, true},
+    };
+    for (const Choice& choice : choices) {
+        Tool tool;
+        tool.library.Add(0x2b000002).uid = 77;  // two attached, the library may say 1
+        OtherLibrary other(tool.library);
+        other.fill = choice.fill;
+        other.handlesFromZero = choice.handlesFromZero;
+        other.positiveSuccess = choice.positiveSuccess;
+        other.findSaysOne = choice.findSaysOne;
+        tool.platform.library = &other;
+        EXPECT_EQ(tool.Run({"find"}), kExitOk) << choice.name;
+        EXPECT_EQ(tool.Run({"check", "-2"}), kExitOk) << choice.name;
+        EXPECT_EQ(tool.Run({"check", "5"}), kExitNoDongle) << choice.name;
+        EXPECT_EQ(tool.Run({"write", "--uid", "77", "--block", "3", "--text", "serial 0001"}), kExitOk)
+            << choice.name << tool.host.console.err;
+        tool.host.console.out.clear();
+        EXPECT_EQ(tool.Run({"read", "--uid", "77", "--block", "3"}), kExitOk) << choice.name;
+        EXPECT_EQ(tool.host.console.out, "serial 0001") << choice.name;
+        EXPECT_EQ(tool.Run({"read", "--uid", "-2", "--out", "backup.RK2"}), kExitOk) << choice.name;
+        EXPECT_EQ(FieldText(tool.host.platform.written.at("backup.RK2").blockBytes[1]), "hello\r\nworld");
+        EXPECT_STREQ(tool.library.dongles[0].blocks[3], "") << choice.name;  // the other dongle's block
+        EXPECT_EQ(tool.library.OpenHandles(), 0) << choice.name;
     }
 }
 
