@@ -1,56 +1,74 @@
 #pragma once
-// The command line: one table of commands and their options, from which both
-// the parser and the help texts come, so that the two cannot disagree.
+// The command line, parsed by CLI11 from one table of commands: the parser,
+// the help and the typed options all come from it, so that they cannot
+// disagree.
 //
 //   veltor-cli [--library PATH] [--json] COMMAND [OPTIONS] [OPERANDS]
 //
-// Global options may also follow the command. "--name=value" and "--name value"
-// both work; an argument that starts with '-' and a digit is an operand (a
-// negative user ID); "--" ends the options.
+// Global options may also follow the command; "--name=value" and "--name
+// value" both work; an argument of '-' and a digit is a value (a negative user
+// ID); "--" ends the options.
 
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-struct OptionSpec {
-    const char* name;       // "--block"
-    const char* valueName;  // "N", or null for a flag
-    const char* help;
+#include "cli/Host.h"
+#include "cli/Output.h"
+
+namespace CLI {
+class App;
+}
+
+inline constexpr char kDefaultLibrary[] = "Rockey2.dll";
+
+// What a command is given when it runs.
+struct Session {
+    Host& host;
+    Output& out;
+    std::string library;  // --library
+
+    // The vendor library, or null after saying why (`exitCode` set).
+    DongleCalls* LoadDongles(int& exitCode);
 };
 
+using CommandRun = std::function<int(Session&)>;
+
+// One command. `define` adds the command's options and operands to its CLI11
+// command, each bound to a typed variable of its own, and returns what runs
+// the command once they are parsed. Adding a command is one entry in the table
+// and one define function.
 struct CommandSpec {
     const char* name;
-    const char* operands;   // "UID", "CONFIG.RK2", or ""
-    int operandCount;       // exactly this many
     const char* summary;
-    const char* details;    // further lines of help, may be empty
-    std::vector<OptionSpec> options;
+    const char* details;  // further lines of help, may be empty
     const char* example;
+    CommandRun (*define)(CLI::App&);
 };
 
-const std::vector<CommandSpec>& Commands();
-const std::vector<OptionSpec>& GlobalOptions();
+// Reads an option's text into the typed variable it captured; returns the
+// reason when it refuses the text, else empty.
+using ReadValue = std::function<std::string(const std::string&)>;
 
-struct Arguments {
-    std::string library = "Rockey2.dll";
-    bool json = false;
-    bool help = false;
+// Adds an option ("--uid") or, for a name without dashes ("UID"), an operand
+// whose text `read` takes. A refused text ends the parse with the reason.
+void AddValue(CLI::App& command, const std::string& name, const std::string& valueName, const std::string& help,
+              ReadValue read, bool required = false);
+void AddFlag(CLI::App& command, const std::string& name, bool& target, const std::string& help);
+
+struct CommandLine {
+    bool json = false;        // --json, also found when the rest does not parse
+    std::string library = kDefaultLibrary;
     bool version = false;
-    const CommandSpec* command = nullptr;  // null: none given
-    std::map<std::string, std::string> values;  // option name -> value ("" for flags)
-    std::vector<std::string> operands;
-
-    bool Has(const std::string& option) const { return values.count(option) != 0; }
-    std::optional<std::string> Value(const std::string& option) const;
+    std::string help;         // set: print it, exit 0
+    std::string error;        // set: the arguments do not fit
+    const CommandSpec* command = nullptr;
+    CommandRun run;
 };
 
-// Parses args (without the program name). False with a message for people when
-// they do not fit the table. --help anywhere wins over missing operands.
-bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std::string& error);
+// Parses args (without the program name) against the table.
+CommandLine ParseCommandLine(const std::vector<CommandSpec>& commands, const std::vector<std::string>& args);
 
-// The tool's help: commands, global options, exit codes.
-std::string ToolHelp();
-// One command's help with its options and an example.
-std::string CommandHelp(const CommandSpec& command);
+// The exit codes as the help shows them.
+std::string ExitCodeHelp();

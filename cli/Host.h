@@ -20,6 +20,15 @@ struct Console {
     virtual void Out(std::string_view bytes) = 0;
     // One line of text for people; the line break is added.
     virtual void Err(std::string_view line) = 0;
+    // Why a write to standard output failed (the first failure), or empty: a
+    // result cut short must not end as success.
+    virtual std::string OutFailure() const { return {}; }
+    // True when a person can answer here: standard input and standard error
+    // are a console, not files or pipes.
+    virtual bool IsInteractive() const { return false; }
+    // Shows the question on standard error and reads one line of the answer
+    // (without its line end); nothing at the end of the input.
+    virtual std::optional<std::string> Ask(std::string_view) { return std::nullopt; }
 };
 
 struct Clock {
@@ -38,6 +47,9 @@ struct StopFlag {
     // How often Ctrl+C was pressed: with a dongle in hand the first press lets
     // the loop finish it, the second abandons it.
     virtual int Presses() const { return IsSet() ? 1 : 0; }
+    // Why Ctrl+C cannot be caught (then it would end the tool with a dongle
+    // open), or empty when it can.
+    virtual std::string Unwatched() const { return {}; }
 };
 
 // The provisioning log: each Append writes one whole line and returns only once
@@ -53,12 +65,17 @@ struct LoadedLibrary {
     std::string error;             // the reason, when calls is null
 };
 
+// Held while a series runs: one series per machine at a time.
+struct StationClaim {
+    virtual ~StationClaim() = default;
+};
+
 // The files and the library, as the platform reaches them.
 struct Platform {
     virtual ~Platform() = default;
     // Loads the vendor library by this name or path; calls stays valid for the
     // rest of the run. Missing entry points make it fail with their names.
-    virtual LoadedLibrary LoadLibrary(const std::string& path) = 0;
+    virtual LoadedLibrary LoadDongleLibrary(const std::string& path) = 0;
     // A configuration file through the same reader as the window. False with a
     // reason when the file holds no whole record.
     virtual bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) = 0;
@@ -70,6 +87,12 @@ struct Platform {
     // Text in the ANSI code page (949 for Korean) as UTF-8, for JSON; nothing
     // when the bytes are no valid text of that code page.
     virtual std::optional<std::string> AnsiToUtf8(std::string_view text) = 0;
+    // Claims the machine for one series, described by `holder` (process,
+    // start, file) for whoever comes second. Null when another series holds
+    // it, with that one's description (or why the claim failed) in `held`.
+    virtual std::unique_ptr<StationClaim> ClaimStation(std::string_view, std::string&) {
+        return std::make_unique<StationClaim>();
+    }
 };
 
 struct Host {
@@ -79,9 +102,15 @@ struct Host {
     Platform& platform;
 };
 
-// Exit codes, the same for every command.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;     // a dongle operation failed, or a verification found a difference
-inline constexpr int kExitUsage = 2;      // bad arguments or a bad configuration file
-inline constexpr int kExitLibrary = 3;    // the library is missing or lacks an entry point
-inline constexpr int kExitNoDongle = 4;   // no dongle, more than one where one is needed, or a wait timed out
+// Exit codes, the same for every command: the constants and the help's table
+// come from this one list.
+enum ExitCode : int { kExitOk, kExitFailed, kExitUsage, kExitLibrary, kExitNoDongle, kExitCodeCount };
+inline constexpr const char* kExitMeanings[kExitCodeCount] = {
+    "done",
+    "a dongle operation failed, a verification found a difference, or a result could not be written",
+    "bad arguments or a bad configuration file (nothing is written to any dongle; provision: a user ID "
+    "that the file's seed does not generate, found at the first dongle, which stays writable)",
+    "the library is missing or lacks an entry point",
+    "no dongle, more than one where one is needed, none with the user ID, a wait that timed out, "
+    "a series that ended before its count, or another series running",
+};

@@ -1,84 +1,67 @@
 #include "cli/Json.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
-#include "cli/Texts.h"
+#include <cmath>
 
-std::string JsonString(std::string_view utf8) {
-    std::string literal = "\"";
-    literal += EscapeControls(utf8, "\\u%04x", true);
-    literal += '"';
-    return literal;
-}
+using Json = nlohmann::ordered_json;
 
-void JsonObject::Key(std::string_view key) {
-    if (!body.empty()) body += ',';
-    body += JsonString(key);
-    body += ':';
+JsonObject::JsonObject() : value(std::make_unique<Json>(Json::object())) {}
+JsonObject::~JsonObject() = default;
+JsonObject::JsonObject(const JsonObject& other) : value(std::make_unique<Json>(*other.value)) {}
+JsonObject& JsonObject::operator=(const JsonObject& other) {
+    *value = *other.value;
+    return *this;
 }
 
 JsonObject& JsonObject::Add(std::string_view key, std::string_view text) {
-    Key(key);
-    body += JsonString(text);
+    (*value)[std::string(key)] = std::string(text);
     return *this;
 }
 
 JsonObject& JsonObject::Add(std::string_view key, int64_t number) {
-    Key(key);
-    body += std::to_string(number);
+    (*value)[std::string(key)] = number;
     return *this;
 }
 
-JsonObject& JsonObject::Add(std::string_view key, bool value) {
-    Key(key);
-    body += value ? "true" : "false";
+JsonObject& JsonObject::Add(std::string_view key, bool flag) {
+    (*value)[std::string(key)] = flag;
     return *this;
 }
 
 JsonObject& JsonObject::AddFixed(std::string_view key, double number) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", number);
-    Key(key);
-    body += text;
+    (*value)[std::string(key)] = std::round(number * 1000.0) / 1000.0;
     return *this;
 }
 
 JsonObject& JsonObject::AddNull(std::string_view key) {
-    Key(key);
-    body += "null";
+    (*value)[std::string(key)] = nullptr;
     return *this;
 }
 
 JsonObject& JsonObject::Add(std::string_view key, const std::vector<std::string>& texts) {
-    Key(key);
-    body += '[';
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i) body += ',';
-        body += JsonString(texts[i]);
-    }
-    body += ']';
+    (*value)[std::string(key)] = texts;
     return *this;
 }
 
 JsonObject& JsonObject::Add(std::string_view key, const JsonObject& object) {
-    Key(key);
-    body += object.Text();
+    (*value)[std::string(key)] = *object.value;
     return *this;
 }
 
 JsonObject& JsonObject::Add(std::string_view key, const std::vector<JsonObject>& objects) {
-    Key(key);
-    body += '[';
-    for (size_t i = 0; i < objects.size(); ++i) {
-        if (i) body += ',';
-        body += objects[i].Text();
-    }
-    body += ']';
+    Json array = Json::array();
+    for (const JsonObject& object : objects) array.push_back(*object.value);
+    (*value)[std::string(key)] = std::move(array);
     return *this;
 }
 
 JsonObject& JsonObject::Merge(const JsonObject& other) {
-    if (!body.empty() && !other.body.empty()) body += ',';
-    body += other.body;
+    for (const auto& [key, item] : other.value->items()) (*value)[key] = item;
     return *this;
+}
+
+std::string JsonObject::Text() const {
+    // Invalid UTF-8 is replaced, never thrown on: a line must always be written.
+    return value->dump(-1, ' ', false, Json::error_handler_t::replace);
 }

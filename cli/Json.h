@@ -1,24 +1,31 @@
 #pragma once
-// One JSON object on one line, built key by key in the order given. Enough for
-// the tool's output and log: strings, numbers, booleans, null, arrays of
-// strings and nested objects. Keys are camelCase ASCII.
+// One JSON object on one line, built key by key in the order given: the tool's
+// output and its log. Strings are UTF-8; bytes that are no valid UTF-8 come
+// out as U+FFFD, so that a line is always valid JSON (callers turn code page
+// text into UTF-8 first, see Output). Keys are camelCase ASCII.
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <initializer_list>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class JsonObject {
 public:
-    // `text` must be UTF-8; control characters, quotes and backslashes are escaped.
+    JsonObject();
+    ~JsonObject();
+    JsonObject(const JsonObject& other);
+    JsonObject& operator=(const JsonObject& other);
+
     JsonObject& Add(std::string_view key, std::string_view text);
     JsonObject& Add(std::string_view key, const char* text) { return Add(key, std::string_view(text)); }
+    JsonObject& Add(std::string_view key, const std::string& text) { return Add(key, std::string_view(text)); }
     JsonObject& Add(std::string_view key, int64_t number);
     JsonObject& Add(std::string_view key, int32_t number) { return Add(key, static_cast<int64_t>(number)); }
     JsonObject& Add(std::string_view key, bool value);
-    // Seconds and the like, with three decimals.
+    // Seconds and the like, to the thousandth.
     JsonObject& AddFixed(std::string_view key, double number);
     JsonObject& AddNull(std::string_view key);
     JsonObject& Add(std::string_view key, const std::vector<std::string>& texts);
@@ -29,12 +36,10 @@ public:
     JsonObject& Merge(const JsonObject& other);
 
     // "{...}" without a line break.
-    std::string Text() const { return "{" + body + "}"; }
+    std::string Text() const;
+
+    const nlohmann::ordered_json& Value() const { return *value; }
 
 private:
-    void Key(std::string_view key);
-    std::string body;
+    std::unique_ptr<nlohmann::ordered_json> value;
 };
-
-// The string as a JSON string literal, quotes included.
-std::string JsonString(std::string_view utf8);

@@ -3,11 +3,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/Edge.h"
 #include "cli/Tool.h"
 #include "dongle/DongleLibrary_win.h"
 #include "editor/ConfigFile_win.h"
@@ -35,15 +39,6 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     return TRUE;
 }
 
-void WriteAll(HANDLE handle, std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0)
-            return;
-        bytes.remove_prefix(written);
-    }
-}
-
 std::string ErrorText(DWORD error) {
     // The system's own texts are in the user's language; the tool speaks plain
     // ASCII English, so the common causes are named here.
@@ -56,18 +51,66 @@ std::string ErrorText(DWORD error) {
         case ERROR_MOD_NOT_FOUND: return text + ", the library or one it needs was not found";
         case ERROR_BAD_EXE_FORMAT: return text + ", not a library for this program (32-bit and 64-bit differ)";
         case ERROR_DISK_FULL: return text + ", the disk is full";
+        case ERROR_HANDLE_DISK_FULL: return text + ", the disk is full";
+        case ERROR_NO_DATA: return text + ", the pipe is closed";
+        case ERROR_BROKEN_PIPE: return text + ", the pipe is closed";
         default: return text;
     }
 }
 
+// The reason of the thread's last failure.
+std::string LastErrorText() { return ErrorText(::GetLastError()); }
+
+bool WriteAll(HANDLE handle, std::string_view bytes, std::string& reason) {
+    return WriteAllBytes(
+        bytes,
+        [handle](std::string_view part, size_t& written, std::string& why) {
+            DWORD done = 0;
+            if (!::WriteFile(handle, part.data(), static_cast<DWORD>(part.size()), &done, nullptr)) {
+                why = LastErrorText();
+                return false;
+            }
+            written = done;
+            return true;
+        },
+        reason);
+}
+
 class WinConsole final : public Console {
 public:
-    void Out(std::string_view bytes) override { WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), bytes); }
+    void Out(std::string_view bytes) override {
+        std::string reason;
+        if (!WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), bytes, reason) && outFailure.empty()) outFailure = reason;
+    }
     void Err(std::string_view line) override {
         std::string text(line);
         text += '\n';
-        WriteAll(::GetStdHandle(STD_ERROR_HANDLE), text);
+        std::string reason;
+        // Nowhere left to say that standard error failed; the exit code still tells.
+        WriteAll(::GetStdHandle(STD_ERROR_HANDLE), text, reason);
     }
+    std::string OutFailure() const override { return outFailure; }
+    bool IsInteractive() const override {
+        DWORD mode = 0;
+        return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+               ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode);
+    }
+    std::optional<std::string> Ask(std::string_view question) override {
+        Err(std::string(question) + ": ");
+        std::string answer;
+        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        for (;;) {
+            char c = 0;
+            DWORD got = 0;
+            if (!::ReadFile(input, &c, 1, &got, nullptr) || got == 0) return answer.empty() ? std::nullopt : std::optional(answer);
+            if (c == '\n') break;
+            if (c != '\r') answer += c;
+        }
+        return answer;
+    }
+
+private:
+    std::string outFailure;
 };
 
 class WinClock final : public Clock {
@@ -88,39 +131,87 @@ class CtrlCFlag final : public StopFlag {
 public:
     bool IsSet() const override { return stopPresses > 0; }
     int Presses() const override { return stopPresses; }
+    std::string Unwatched() const override { return unwatched; }
+    std::string unwatched;  // why the handler could not be set, when it could not
 };
 
-// Appends one whole record per call and flushes it to disk before returning.
+// The log file as whole records take it.
+class LogFile final : public RecordFile {
+public:
+    explicit LogFile(HANDLE file) : file(file) {}
+    bool Size(uint64_t& size, std::string& reason) override {
+        LARGE_INTEGER value{};
+        if (!::GetFileSizeEx(file, &value)) return Failed(reason);
+        size = static_cast<uint64_t>(value.QuadPart);
+        return true;
+    }
+    bool WriteAtEnd(std::string_view bytes, std::string& reason) override {
+        LARGE_INTEGER zero{};
+        if (!::SetFilePointerEx(file, zero, nullptr, FILE_END)) return Failed(reason);
+        return WriteAll(file, bytes, reason);
+    }
+    bool Flush(std::string& reason) override { return ::FlushFileBuffers(file) ? true : Failed(reason); }
+    bool Truncate(uint64_t size, std::string& reason) override {
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(size);
+        if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) return Failed(reason);
+        return true;
+    }
+
+private:
+    static bool Failed(std::string& reason) {
+        reason = LastErrorText();
+        return false;
+    }
+    HANDLE file;
+};
+
+// Appends one whole record per call and flushes it to disk before returning;
+// a record that fails half way is taken back.
 class FileLog final : public LogSink {
 public:
-    explicit FileLog(HANDLE file, bool needsLineBreak) : file(file), needsLineBreak(needsLineBreak) {}
+    explicit FileLog(HANDLE file, bool needsLineBreak) : file(file), records(file), needsLineBreak(needsLineBreak) {}
     ~FileLog() override { ::CloseHandle(file); }
     FileLog(const FileLog&) = delete;
     FileLog& operator=(const FileLog&) = delete;
 
     bool Append(std::string_view line) override {
-        // A file whose last line lacks its end (edited by hand) gets one first,
-        // so that each record stays on a line of its own.
-        std::string text = needsLineBreak ? "\n" : "";
-        text += line;
-        text += '\n';
-        DWORD written = 0;
-        // One write per record: with FILE_APPEND_DATA it lands whole at the end.
-        if (!::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-            written != text.size())
-            return false;
-        needsLineBreak = false;
-        return ::FlushFileBuffers(file) != FALSE;
+        std::string reason;
+        return AppendRecord(records, line, needsLineBreak, reason);
     }
 
 private:
     HANDLE file;
+    LogFile records;
     bool needsLineBreak;
 };
 
+// One series per machine: a named mutex held while the series runs, and a
+// named memory block beside it telling the next one which series runs. Both
+// go with the process, also when it is killed.
+class SeriesClaim final : public StationClaim {
+public:
+    SeriesClaim(HANDLE mutex, HANDLE about) : mutex(mutex), about(about) {}
+    ~SeriesClaim() override {
+        if (about) ::CloseHandle(about);
+        ::ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    }
+    SeriesClaim(const SeriesClaim&) = delete;
+    SeriesClaim& operator=(const SeriesClaim&) = delete;
+
+private:
+    HANDLE mutex;
+    HANDLE about;
+};
+
+const char kSeriesMutex[] = "Global\\veltor-cli-provision";
+const char kSeriesAbout[] = "Local\\veltor-cli-provision-about";
+constexpr DWORD kAboutSize = 1024;
+
 class WinPlatform final : public Platform {
 public:
-    LoadedLibrary LoadLibrary(const std::string& path) override {
+    LoadedLibrary LoadDongleLibrary(const std::string& path) override {
         std::string missing;
         library.Load(path.c_str(), [&](DongleEntry entry) {
             missing += missing.empty() ? "" : ", ";
@@ -159,24 +250,40 @@ public:
             reason = ErrorText(::GetLastError());
             return std::nullopt;
         }
-        std::string bytes;
-        char buffer[4096];
-        DWORD got = 0;
         // A block holds 512 bytes; reading a little more shows a longer text as too long.
-        while (bytes.size() <= 64 * 1024 && ::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            bytes.append(buffer, got);
+        std::optional<std::string> bytes = ReadAllBytes(
+            [file](char* buffer, size_t size, size_t& got, std::string& why) {
+                DWORD done = 0;
+                if (!::ReadFile(file, buffer, static_cast<DWORD>(size), &done, nullptr)) {
+                    why = LastErrorText();
+                    return false;
+                }
+                got = done;
+                return true;
+            },
+            64 * 1024, reason);
         ::CloseHandle(file);
         return bytes;
     }
 
     std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) override {
-        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+        // Read and write, not append-only: a record that fails half way is
+        // cut off again. Records go to the end of the file one by one.
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             reason = ErrorText(::GetLastError());
             return nullptr;
         }
-        if (::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) {
+        // The attributes of the opened file itself: no second look-up by name
+        // that could fail and be taken for an answer.
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!::GetFileInformationByHandle(file, &information)) {
+            reason = LastErrorText();
+            ::CloseHandle(file);
+            return nullptr;
+        }
+        if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
             ::CloseHandle(file);
             reason = "the file is read-only";
             return nullptr;
@@ -208,6 +315,41 @@ public:
         return utf8;
     }
 
+    std::unique_ptr<StationClaim> ClaimStation(std::string_view holder, std::string& held) override {
+        HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kSeriesMutex);
+        if (!mutex) {
+            held = "the series lock cannot be made: " + LastErrorText();
+            return nullptr;
+        }
+        const DWORD waited = ::WaitForSingleObject(mutex, 0);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+            ::CloseHandle(mutex);
+            held = "it gave no details";
+            if (HANDLE about = ::OpenFileMappingA(FILE_MAP_READ, FALSE, kSeriesAbout)) {
+                if (const char* text = static_cast<const char*>(::MapViewOfFile(about, FILE_MAP_READ, 0, 0, kAboutSize))) {
+                    held.assign(text, strnlen(text, kAboutSize - 1));
+                    ::UnmapViewOfFile(text);
+                }
+                ::CloseHandle(about);
+            }
+            return nullptr;
+        }
+        // Who holds the machine, for the next one; a series runs without it.
+        HANDLE about = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kAboutSize, kSeriesAbout);
+        if (about) {
+            if (char* text = static_cast<char*>(::MapViewOfFile(about, FILE_MAP_WRITE, 0, 0, kAboutSize))) {
+                WinClock clock;
+                const std::string line = "process " + std::to_string(::GetCurrentProcessId()) + ", started " +
+                                         clock.UtcTimestamp() + ", " + std::string(holder);
+                const size_t length = std::min<size_t>(line.size(), kAboutSize - 1);
+                std::memcpy(text, line.data(), length);
+                text[length] = '\0';
+                ::UnmapViewOfFile(text);
+            }
+        }
+        return std::make_unique<SeriesClaim>(mutex, about);
+    }
+
 private:
     static std::string FullPath(const std::string& path) {
         char full[MAX_PATH * 4];
@@ -227,12 +369,12 @@ int main(int argc, char** argv) {
     const UINT consoleCodePage = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(::GetACP());
     finished = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    CtrlCFlag stop;
+    if (!::SetConsoleCtrlHandler(OnConsoleControl, TRUE)) stop.unwatched = LastErrorText();
 
     std::vector<std::string> args(argv + 1, argv + argc);
     WinConsole console;
     WinClock clock;
-    CtrlCFlag stop;
     WinPlatform platform;
     Host host{console, clock, stop, platform};
     const int exitCode = RunTool(args, host);

@@ -1,10 +1,9 @@
 #include "cli/Tool.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 
-#include "cli/Arguments.h"
-#include "cli/Json.h"
 #include "cli/Provision.h"
 #include "cli/Texts.h"
 
@@ -15,336 +14,398 @@
 namespace {
 
 const char kDefaultLog[] = "provision.jsonl";
+const char kUtf8Mark[] = "\xef\xbb\xbf";
 
-// One command's run: its arguments, the host, and how its outcome is printed.
-class Command {
-public:
-    Command(const Arguments& args, Host& host) : args(args), host(host) {}
+// Readers of option texts into typed variables, with the tool's own strict rules.
+ReadValue UserIdInto(std::optional<int32_t>& target) {
+    return [&target](const std::string& text) -> std::string {
+        target = ParseUserIdArgument(text);
+        return target ? "" : "the user ID '" + text + "' is not a whole number in the 32-bit range";
+    };
+}
 
-    // Ends the command with a message for people (or an error object with
-    // --json). `extra` adds facts for JSON, such as the failure code.
-    int Fail(int exitCode, const std::string& message, const JsonObject& extra = JsonObject()) {
-        if (args.json) {
-            host.console.Out(Header(false).Add("exitCode", exitCode).Add("error", message).Merge(extra).Text() +
-                             "\n");
-        } else {
-            host.console.Err(std::string("veltor-cli: ") + message);
-        }
-        return exitCode;
-    }
+ReadValue BlockInto(std::optional<int>& target) {
+    return [&target](const std::string& text) -> std::string {
+        target = ParseCount(text, kBlockCount - 1);
+        return target ? "" : "the block '" + text + "' is not 0 to " + std::to_string(kBlockCount - 1);
+    };
+}
 
-    // A library call that failed: the step, the block when one, and the code.
-    int FailCall(const std::string& step, int block, int32_t code) {
-        std::string message = step;
-        if (block >= 0) message += " of block " + std::to_string(block);
-        message += " failed with code " + CodeHex(code);
-        JsonObject extra;
-        extra.Add("step", step);
-        if (block >= 0) extra.Add("block", block);
-        extra.Add("code", code).Add("codeHex", CodeHex(code));
-        return Fail(kExitFailed, message, extra);
-    }
+ReadValue TextInto(std::optional<std::string>& target, const char* what) {
+    return [&target, what](const std::string& text) -> std::string {
+        target = text;
+        return text.empty() && *what ? std::string(what) + " needs a file name" : "";
+    };
+}
 
-    JsonObject Header(bool ok) const {
-        JsonObject object;
-        object.Add("command", args.command->name).Add("ok", ok);
-        return object;
-    }
+// 0 when a dongle is attached; otherwise the exit code after saying why. The
+// library's count means only "none" or "at least one".
+int NeedDongle(Output& out, DongleCalls& dongle) {
+    const int32_t count = dongle.Find();
+    if (count < 0) return out.FailCall("RY2_Find", -1, count);
+    if (count == 0) return out.Fail(kExitNoDongle, "no dongle attached");
+    return 0;
+}
 
-    // The text as UTF-8 for JSON (null when it is no valid text of the ANSI
-    // code page) beside its exact bytes in hex.
-    void AddText(JsonObject& object, const std::string& text) {
-        if (const std::optional<std::string> utf8 = host.platform.AnsiToUtf8(text)) object.Add("text", *utf8);
-        else object.AddNull("text");
-        object.Add("hex", HexBytes(text)).Add("bytes", static_cast<int64_t>(text.size()));
-    }
+// Opens the dongle with this UID. A negative result of an open by UID means,
+// by the library's contract, that no attached dongle has it: exit 4, as for
+// check; a failing library shows in RY2_Find before (exit 1).
+int OpenByUid(Output& out, DongleHandle& opened, int32_t uid) {
+    int32_t filled = 0;  // the library's to fill; it may mean nothing
+    const int32_t handle = opened.Open(kOpenByUserId, uid, &filled);
+    if (handle >= 0) return 0;
+    JsonObject extra;
+    extra.Add("step", "open").Add("uid", uid).Add("code", handle).Add("codeHex", CodeHex(handle));
+    return out.Fail(kExitNoDongle,
+                    "no attached dongle has user ID " + std::to_string(uid) + " (RY2_Open code " + CodeHex(handle) + ")",
+                    extra);
+}
 
-    std::optional<int32_t> Uid(int& exitCode) {
-        const std::optional<std::string> text = args.Value("--uid");
-        if (!text) {
-            exitCode = Fail(kExitUsage, std::string(args.command->name) + " needs --uid UID");
-            return std::nullopt;
-        }
-        const std::optional<int32_t> uid = ParseUserIdArgument(*text);
-        if (!uid) exitCode = Fail(kExitUsage, "the user ID '" + *text + "' is not a whole number in the 32-bit range");
-        return uid;
-    }
+CommandRun Find(CLI::App&) {
+    return [](Session& session) -> int {
+        Output& out = session.out;
+        int exitCode = 0;
+        DongleCalls* dongle = session.LoadDongles(exitCode);
+        if (!dongle) return exitCode;
+        // The count as the library gives it: 0 is none, a positive number at
+        // least one (a library may count two dongles as one).
+        const int32_t count = dongle->Find();
+        if (count < 0) return out.FailCall("RY2_Find", -1, count);
+        return out.Result(JsonObject().Add("dongles", count),
+                          std::to_string(count) + (count == 1 ? " dongle" : " dongles") + " attached\n");
+    };
+}
 
-    // The --block option; `required` or nothing when absent.
-    std::optional<int> Block(bool required, int& exitCode) {
-        const std::optional<std::string> text = args.Value("--block");
-        if (!text) {
-            if (required) exitCode = Fail(kExitUsage, std::string(args.command->name) + " needs --block N");
-            return std::nullopt;
-        }
-        const std::optional<int> block = ParseCount(*text, kBlockCount - 1);
-        if (!block) exitCode = Fail(kExitUsage, "the block '" + *text + "' is not 0 to " + std::to_string(kBlockCount - 1));
-        return block;
-    }
+CommandRun Check(CLI::App& command) {
+    auto uid = std::make_shared<std::optional<int32_t>>();
+    AddValue(command, "UID", "UID", "the user ID to look for", UserIdInto(*uid), true);
+    return [uid](Session& session) -> int {
+        Output& out = session.out;
+        int exitCode = 0;
+        DongleCalls* dongle = session.LoadDongles(exitCode);
+        if (!dongle) return exitCode;
+        if (const int missing = NeedDongle(out, *dongle)) return missing;
 
-    // The library, or the exit code after saying why it failed.
-    DongleCalls* Library(int& exitCode) {
-        LoadedLibrary loaded = host.platform.LoadLibrary(args.library);
-        if (!loaded.calls) exitCode = Fail(kExitLibrary, loaded.error);
-        return loaded.calls;
-    }
+        int32_t filled = 0;
+        const int32_t handle = dongle->Open(kOpenByUserId, **uid, &filled);
+        // The close's result is not looked at, here or after any other call:
+        // the library's contract gives it no meaning, and there is nothing left to undo.
+        if (handle >= 0) dongle->Close(handle);
+        const bool present = handle >= 0;
+        JsonObject facts;
+        facts.Add("uid", **uid).Add("attached", present);
+        if (!present) facts.Add("code", handle).Add("codeHex", CodeHex(handle));
+        const std::string text = "user ID " + std::to_string(**uid) +
+                                 (present ? ": attached\n"
+                                          : ": no attached dongle has it (RY2_Open code " + CodeHex(handle) + ")\n");
+        return out.Result(facts, text, present ? kExitOk : kExitNoDongle);
+    };
+}
 
-    // 0 when a dongle is attached; otherwise the exit code after saying why.
-    int NeedDongle(DongleCalls& dongle) {
-        const int32_t count = dongle.Find();
-        if (count < 0) return FailCall("RY2_Find", -1, count);
-        if (count == 0) return Fail(kExitNoDongle, "no dongle attached");
-        return 0;
-    }
-
-    int Find();
-    int Check();
-    int Read();
-    int Write();
-    int ProvisionSeries();
-
-private:
-    const Arguments& args;
-    Host& host;
+struct ReadOptions {
+    std::optional<int32_t> uid;
+    std::optional<int> block;
+    std::optional<std::string> out;
 };
 
-int Command::Find() {
-    int exitCode = 0;
-    DongleCalls* dongle = Library(exitCode);
-    if (!dongle) return exitCode;
-    const int32_t count = dongle->Find();
-    if (count < 0) return FailCall("RY2_Find", -1, count);
-    if (args.json) {
-        host.console.Out(Header(true).Add("dongles", count).Text() + "\n");
-    } else {
-        host.console.Out(std::to_string(count) + (count == 1 ? " dongle" : " dongles") + " attached\n");
-    }
-    return kExitOk;
-}
+CommandRun Read(CLI::App& command) {
+    auto options = std::make_shared<ReadOptions>();
+    AddValue(command, "--uid", "UID", "the user ID of the dongle (required)", UserIdInto(options->uid), true);
+    AddValue(command, "--block", "N", "only block N (0 to 4)", BlockInto(options->block));
+    AddValue(command, "--out", "FILE.RK2", "write all five blocks into this configuration file instead",
+             TextInto(options->out, "--out"));
+    return [options](Session& session) -> int {
+        Output& out = session.out;
+        const ReadOptions& o = *options;
+        if (o.out && o.block)
+            return out.Fail(kExitUsage, "--out writes all " + std::to_string(kBlockCount) + " blocks; leave out --block");
 
-int Command::Check() {
-    const std::optional<int32_t> uid = ParseUserIdArgument(args.operands[0]);
-    if (!uid) return Fail(kExitUsage, "the user ID '" + args.operands[0] + "' is not a whole number in the 32-bit range");
-    int exitCode = 0;
-    DongleCalls* dongle = Library(exitCode);
-    if (!dongle) return exitCode;
-    if (const int missing = NeedDongle(*dongle)) return missing;
+        int exitCode = 0;
+        DongleCalls* dongle = session.LoadDongles(exitCode);
+        if (!dongle) return exitCode;
+        if (const int missing = NeedDongle(out, *dongle)) return missing;
 
-    int32_t hid = 0;
-    const int32_t handle = dongle->Open(kOpenByUserId, *uid, &hid);
-    if (handle >= 0) dongle->Close(handle);
-    const bool present = handle >= 0;
-    if (args.json) {
-        JsonObject object = Header(present);
-        object.Add("uid", *uid).Add("attached", present);
-        if (!present) object.Add("code", handle).Add("codeHex", CodeHex(handle));
-        host.console.Out(object.Text() + "\n");
-    } else if (present) {
-        host.console.Out("user ID " + std::to_string(*uid) + ": attached\n");
-    } else {
-        host.console.Out("user ID " + std::to_string(*uid) + ": no attached dongle has it (RY2_Open code " +
-                         CodeHex(handle) + ")\n");
-    }
-    return present ? kExitOk : kExitNoDongle;
-}
-
-int Command::Read() {
-    int exitCode = 0;
-    const std::optional<int32_t> uid = Uid(exitCode);
-    if (!uid) return exitCode;
-    const std::optional<int> only = Block(false, exitCode);
-    if (exitCode) return exitCode;
-    const std::optional<std::string> out = args.Value("--out");
-    if (out && only)
-        return Fail(kExitUsage, "--out writes all " + std::to_string(kBlockCount) + " blocks; leave out --block");
-    if (out && out->empty()) return Fail(kExitUsage, "--out needs a file name");
-
-    DongleCalls* dongle = Library(exitCode);
-    if (!dongle) return exitCode;
-    if (const int missing = NeedDongle(*dongle)) return missing;
-
-    std::array<std::string, kBlockCount> texts;
-    {
-        DongleHandle opened(*dongle);
-        int32_t hid = 0;
-        const int32_t handle = opened.Open(kOpenByUserId, *uid, &hid);
-        if (handle < 0) return FailCall("open by user ID " + std::to_string(*uid), -1, handle);
-        for (int block = 0; block < kBlockCount; ++block) {
-            if (only && block != *only) continue;
-            char buffer[kBlockBufferSize] = {};
-            const int32_t result = dongle->Read(handle, block, buffer);
-            if (result < 0) return FailCall("read", block, result);
-            texts[block] = BlockText(buffer);
+        std::array<std::string, kBlockCount> texts;
+        {
+            DongleHandle opened(*dongle);
+            if (const int failed = OpenByUid(out, opened, *o.uid)) return failed;
+            for (int block = 0; block < kBlockCount; ++block) {
+                if (o.block && block != *o.block) continue;
+                char buffer[kBlockBufferSize] = {};
+                const int32_t result = dongle->Read(opened.Get(), block, buffer);
+                if (result < 0) return out.FailCall("read", block, result);
+                texts[block] = BlockText(buffer);
+            }
         }
-    }
 
-    if (out) {
-        ConfigRecord record;
-        ClearRecord(record);
-        FillField(record.userIdBytes, std::to_string(*uid));
-        for (int block = 0; block < kBlockCount; ++block) FillField(record.blockBytes[block], texts[block]);
-        std::string reason;
-        if (!host.platform.WriteConfig(*out, record, reason))
-            return Fail(kExitUsage, "cannot write " + *out + ": " + reason);
-        if (args.json) {
-            host.console.Out(Header(true).Add("uid", *uid).Add("out", *out).Text() + "\n");
-        } else {
-            host.console.Err("the " + std::to_string(kBlockCount) + " blocks of user ID " + std::to_string(*uid) +
-                             " written to " + *out);
+        if (o.out) {
+            ConfigRecord record;
+            ClearRecord(record);
+            FillField(record.userIdBytes, std::to_string(*o.uid));
+            for (int block = 0; block < kBlockCount; ++block) FillField(record.blockBytes[block], texts[block]);
+            std::string reason;
+            if (!session.host.platform.WriteConfig(*o.out, record, reason))
+                return out.Fail(kExitUsage, "cannot write " + *o.out + ": " + reason);
+            return out.ResultNote(JsonObject().Add("uid", *o.uid).Add("out", out.ForJson(*o.out)),
+                                  "the " + std::to_string(kBlockCount) + " blocks of user ID " +
+                                      std::to_string(*o.uid) + " written to " + Output::ForLine(*o.out));
         }
-        return kExitOk;
-    }
 
-    if (args.json) {
-        JsonObject object = Header(true);
-        object.Add("uid", *uid);
         std::vector<JsonObject> blocks;
+        std::string text;
         for (int block = 0; block < kBlockCount; ++block) {
-            if (only && block != *only) continue;
+            if (o.block && block != *o.block) continue;
             JsonObject entry;
             entry.Add("block", block);
-            AddText(entry, texts[block]);
+            out.AddText(entry, "text", texts[block]);
+            entry.Add("hex", HexBytes(texts[block])).Add("bytes", static_cast<int64_t>(texts[block].size()));
             blocks.push_back(entry);
+            // One block goes out as its bytes; all five as one escaped line each.
+            text += o.block ? texts[block] : "block " + std::to_string(block) + ": " + OneLine(texts[block]) + "\n";
         }
-        object.Add("blocks", blocks);
-        host.console.Out(object.Text() + "\n");
-    } else if (only) {
-        host.console.Out(texts[*only]);
-    } else {
-        for (int block = 0; block < kBlockCount; ++block)
-            host.console.Out("block " + std::to_string(block) + ": " + OneLine(texts[block]) + "\n");
-    }
-    return kExitOk;
+        return out.Result(JsonObject().Add("uid", *o.uid).Add("blocks", blocks), text);
+    };
 }
 
-int Command::Write() {
-    int exitCode = 0;
-    const std::optional<int32_t> uid = Uid(exitCode);
-    if (!uid) return exitCode;
-    const std::optional<int> block = Block(true, exitCode);
-    if (!block) return exitCode;
-    const std::optional<std::string> text = args.Value("--text");
-    const std::optional<std::string> file = args.Value("--text-file");
-    if (text.has_value() == file.has_value()) return Fail(kExitUsage, "write needs either --text or --text-file");
-    std::string bytes;
-    if (text) {
-        bytes = *text;
-    } else {
+struct WriteOptions {
+    std::optional<int32_t> uid;
+    std::optional<int> block;
+    std::optional<std::string> text;
+    std::optional<std::string> textFile;
+    bool noVerify = false;
+    bool raw = false;
+};
+
+// The reason a block text is refused before anything is written, or empty.
+std::string TextProblem(Platform& platform, std::string_view bytes) {
+    if (bytes.substr(0, 3) == kUtf8Mark)
+        return "the text starts with a UTF-8 byte order mark; block texts are in the ANSI code page (949): "
+               "save it so, or pass --raw to write the bytes as they are";
+    if (const std::optional<size_t> at = FirstInvalidAnsiByte(platform, bytes))
+        return "the text is not valid in the ANSI code page (949) at byte " + std::to_string(*at) +
+               " (UTF-8?); pass --raw to write the bytes as they are";
+    return {};
+}
+
+CommandRun Write(CLI::App& command) {
+    auto options = std::make_shared<WriteOptions>();
+    WriteOptions& o = *options;
+    AddValue(command, "--uid", "UID", "the user ID of the dongle (required)", UserIdInto(o.uid), true);
+    AddValue(command, "--block", "N", "the block, 0 to 4 (required)", BlockInto(o.block), true);
+    AddValue(command, "--text", "TEXT", "the text to write", TextInto(o.text, ""));
+    AddValue(command, "--text-file", "PATH", "the text to write, the file's bytes as they are",
+             TextInto(o.textFile, "--text-file"));
+    AddFlag(command, "--no-verify", o.noVerify, "do not read the block back");
+    AddFlag(command, "--raw", o.raw, "write the bytes even when they are no text of the ANSI code page (949)");
+    return [options](Session& session) -> int {
+        Output& out = session.out;
+        const WriteOptions& o = *options;
+        if (o.text.has_value() == o.textFile.has_value())
+            return out.Fail(kExitUsage, "write needs either --text or --text-file");
+        std::string bytes;
+        if (o.text) {
+            bytes = *o.text;
+        } else {
+            std::string reason;
+            const std::optional<std::string> read = session.host.platform.ReadFile(*o.textFile, reason);
+            if (!read) return out.Fail(kExitUsage, "cannot read " + *o.textFile + ": " + reason);
+            bytes = *read;
+        }
         std::string reason;
-        const std::optional<std::string> read = host.platform.ReadFile(*file, reason);
-        if (!read) return Fail(kExitUsage, "cannot read " + *file + ": " + reason);
-        bytes = *read;
-    }
-    std::string reason;
-    const std::optional<BlockBytes> data = BlockFromText(bytes, reason);
-    if (!data) return Fail(kExitUsage, "refused, nothing written: " + reason);
-    const bool verify = !args.Has("--no-verify");
+        if (!o.raw) reason = TextProblem(session.host.platform, bytes);
+        if (!reason.empty()) return out.Fail(kExitUsage, "refused, nothing written: " + reason);
+        const std::optional<BlockBytes> data = BlockFromText(bytes, reason);
+        if (!data) return out.Fail(kExitUsage, "refused, nothing written: " + reason);
+        const bool verify = !o.noVerify;
 
-    DongleCalls* dongle = Library(exitCode);
-    if (!dongle) return exitCode;
-    if (const int missing = NeedDongle(*dongle)) return missing;
+        int exitCode = 0;
+        DongleCalls* dongle = session.LoadDongles(exitCode);
+        if (!dongle) return exitCode;
+        if (const int missing = NeedDongle(out, *dongle)) return missing;
 
-    DongleHandle opened(*dongle);
-    int32_t hid = 0;
-    const int32_t handle = opened.Open(kOpenByUserId, *uid, &hid);
-    if (handle < 0) return FailCall("open by user ID " + std::to_string(*uid), -1, handle);
-    char buffer[kBlockBufferSize] = {};
-    std::memcpy(buffer, data->data(), kBlockBytes);
-    const int32_t written = dongle->Write(handle, *block, buffer);
-    if (written < 0) return FailCall("write", *block, written);
-    if (verify) {
-        char back[kBlockBufferSize] = {};
-        const int32_t result = dongle->Read(handle, *block, back);
-        if (result < 0) return FailCall("read-back", *block, result);
-        if (const std::optional<size_t> at = FirstDifference(back, *data)) {
-            JsonObject extra;
-            extra.Add("step", "verify").Add("block", *block).Add("byte", static_cast<int64_t>(*at));
-            return Fail(kExitFailed,
-                        "verify of block " + std::to_string(*block) + " failed: the block differs at byte " +
-                            std::to_string(*at),
-                        extra);
+        DongleHandle opened(*dongle);
+        if (const int failed = OpenByUid(out, opened, *o.uid)) return failed;
+        char buffer[kBlockBufferSize] = {};
+        std::memcpy(buffer, data->data(), kBlockBytes);
+        const int32_t written = dongle->Write(opened.Get(), *o.block, buffer);
+        if (written < 0) return out.FailCall("write", *o.block, written);
+        if (verify) {
+            char back[kBlockBufferSize] = {};
+            const int32_t result = dongle->Read(opened.Get(), *o.block, back);
+            if (result < 0) return out.FailCall("read-back", *o.block, result);
+            if (const std::optional<size_t> at = FirstDifference(back, *data)) {
+                JsonObject extra;
+                extra.Add("step", "verify").Add("block", *o.block).Add("byte", static_cast<int64_t>(*at));
+                return out.Fail(kExitFailed,
+                                "verify of block " + std::to_string(*o.block) +
+                                    " failed: the block differs at byte " + std::to_string(*at),
+                                extra);
+            }
         }
-    }
-    if (args.json) {
-        host.console.Out(Header(true)
-                             .Add("uid", *uid)
-                             .Add("block", *block)
-                             .Add("bytes", static_cast<int64_t>(bytes.size()))
-                             .Add("verified", verify)
-                             .Text() +
-                         "\n");
-    } else {
-        host.console.Out("block " + std::to_string(*block) + ": " + std::to_string(bytes.size()) + " bytes written" +
-                         (verify ? " and verified" : "") + "\n");
-    }
-    return kExitOk;
+        return out.Result(JsonObject()
+                              .Add("uid", *o.uid)
+                              .Add("block", *o.block)
+                              .Add("bytes", static_cast<int64_t>(bytes.size()))
+                              .Add("verified", verify),
+                          "block " + std::to_string(*o.block) + ": " + std::to_string(bytes.size()) +
+                              " bytes written" + (verify ? " and verified" : "") + "\n");
+    };
 }
 
-int Command::ProvisionSeries() {
-    ProvisionPlan plan;
-    const std::string& path = args.operands[0];
-    if (const std::optional<std::string> protect = args.Value("--protect")) {
-        if (*protect == "rw") plan.protect = kProtectReadWrite;
-        else if (*protect == "ro") plan.protect = kProtectReadOnly;
-        else return Fail(kExitUsage, "--protect takes rw or ro, not '" + *protect + "'");
-    }
-    if (const std::optional<std::string> count = args.Value("--count")) {
-        const std::optional<int> n = ParseCount(*count, 1000000);
-        if (!n || *n == 0) return Fail(kExitUsage, "--count takes a whole number from 1, not '" + *count + "'");
-        plan.count = *n;
-    }
-    if (const std::optional<std::string> timeout = args.Value("--timeout")) {
-        plan.timeoutSeconds = ParseSeconds(*timeout);
-        if (!plan.timeoutSeconds) return Fail(kExitUsage, "--timeout takes seconds, not '" + *timeout + "'");
-    }
+struct ProvisionOptions {
+    std::string config;
+    int32_t protect = kProtectReadWrite;
+    std::optional<int> count;
+    std::optional<std::string> log;
+    std::optional<double> timeoutSeconds;
+    bool yes = false;
+};
 
-    ConfigRecord record;
-    ClearRecord(record);
-    std::string reason;
-    if (!host.platform.ReadConfig(path, record, reason))
-        return Fail(kExitUsage, "refused " + path + ", nothing written: " + reason);
-    if (!PlanFromRecord(record, plan, reason))
-        return Fail(kExitUsage, "refused " + path + ", nothing written: " + reason);
+// --protect ro cannot be undone: a person confirms it at the console, a script
+// with --yes. Empty when confirmed, else the refusal.
+std::string ReadOnlyRefusal(Console& console, bool yes) {
+    if (yes) return {};
+    if (!console.IsInteractive())
+        return "--protect ro makes every dongle of the series read-only for good; no console to ask: "
+               "confirm with --yes. Nothing written";
+    const std::optional<std::string> answer =
+        console.Ask("the dongles of this series will be made read-only: type yes");
+    if (answer && (*answer == "yes" || *answer == "yes\r")) return {};
+    return "not confirmed, nothing written";
+}
 
-    int exitCode = 0;
-    DongleCalls* dongle = Library(exitCode);
-    if (!dongle) return exitCode;
+CommandRun ProvisionCommand(CLI::App& command) {
+    auto options = std::make_shared<ProvisionOptions>();
+    ProvisionOptions& o = *options;
+    AddValue(
+        command, "CONFIG.RK2", "CONFIG.RK2", "the configuration file",
+        [&o](const std::string& text) -> std::string {
+            o.config = text;
+            return {};
+        },
+        true);
+    AddValue(command, "--protect", "rw|ro", "the data stays writable (rw, default) or becomes read-only (ro)",
+             [&o](const std::string& text) -> std::string {
+                 if (text == "rw") o.protect = kProtectReadWrite;
+                 else if (text == "ro") o.protect = kProtectReadOnly;
+                 else return "--protect takes rw or ro, not '" + text + "'";
+                 return {};
+             });
+    AddValue(command, "--count", "N", "stop after N dongles (default: until Ctrl+C)",
+             [&o](const std::string& text) -> std::string {
+                 o.count = ParseCount(text, 1000000);
+                 if (!o.count || *o.count == 0) return "--count takes a whole number from 1, not '" + text + "'";
+                 return {};
+             });
+    AddValue(command, "--log", "FILE", "the log file (default: provision.jsonl in the working directory)",
+             TextInto(o.log, "--log"));
+    AddValue(command, "--timeout", "SECONDS", "give up a wait for the operator after this long (default: never)",
+             [&o](const std::string& text) -> std::string {
+                 o.timeoutSeconds = ParseSeconds(text);
+                 return o.timeoutSeconds ? "" : "--timeout takes seconds, not '" + text + "'";
+             });
+    AddFlag(command, "--yes", o.yes, "confirm --protect ro without asking (for scripts)");
+    return [options](Session& session) -> int {
+        Output& out = session.out;
+        Host& host = session.host;
+        const ProvisionOptions& o = *options;
+        ProvisionPlan plan;
+        plan.protect = o.protect;
+        if (o.count) plan.count = *o.count;
+        plan.timeoutSeconds = o.timeoutSeconds;
 
-    const std::string logPath = args.Value("--log").value_or(kDefaultLog);
-    std::unique_ptr<LogSink> log = host.platform.OpenLog(logPath, reason);
-    if (!log) return Fail(kExitUsage, "cannot append to the log " + logPath + ": " + reason);
+        ConfigRecord record;
+        ClearRecord(record);
+        std::string reason;
+        if (!host.platform.ReadConfig(o.config, record, reason))
+            return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + reason);
+        if (!PlanFromRecord(record, plan, reason))
+            return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + reason);
 
-    return ExitCodeOf(Provision(*dongle, plan, host, *log, args.json));
+        // Without its Ctrl+C handler the tool could be killed with a dongle
+        // half written and no record.
+        if (const std::string unwatched = host.stop.Unwatched(); !unwatched.empty())
+            return out.Fail(kExitFailed, "cannot catch Ctrl+C (" + unwatched + "), nothing written");
+        const std::string logPath = o.log.value_or(kDefaultLog);
+        std::string held;
+        const std::unique_ptr<StationClaim> claim =
+            host.platform.ClaimStation("file " + o.config + ", log " + logPath, held);
+        if (!claim)
+            return out.Fail(kExitNoDongle, "another provision is running on this machine (" + held +
+                                               "); one series at a time, nothing written");
+        if (plan.protect == kProtectReadOnly) {
+            const std::string refusal = ReadOnlyRefusal(host.console, o.yes);
+            if (!refusal.empty()) return out.Fail(kExitUsage, refusal);
+        }
+
+        int exitCode = 0;
+        DongleCalls* dongle = session.LoadDongles(exitCode);
+        if (!dongle) return exitCode;
+        std::unique_ptr<LogSink> log = host.platform.OpenLog(logPath, reason);
+        if (!log) return out.Fail(kExitUsage, "cannot append to the log " + logPath + ": " + reason);
+
+        return ExitCodeOf(Provision(*dongle, plan, host, *log, out.Json()));
+    };
 }
 
 }  // namespace
 
-int RunTool(const std::vector<std::string>& argv, Host& host) {
-    Arguments args;
-    std::string error;
-    if (!ParseArguments(argv, args, error)) {
-        if (args.json) {
-            host.console.Out(JsonObject().Add("ok", false).Add("exitCode", kExitUsage).Add("error", error).Text() +
-                             "\n");
-        } else {
-            host.console.Err("veltor-cli: " + error);
-        }
-        return kExitUsage;
-    }
-    if (args.help) {
-        host.console.Out(args.command ? CommandHelp(*args.command) : ToolHelp());
-        return kExitOk;
-    }
-    if (args.version) {
-        host.console.Out(std::string("veltor-cli ") + VELTOR_VERSION + "\n");
-        return kExitOk;
-    }
+const std::vector<CommandSpec>& Commands() {
+    static const std::vector<CommandSpec> commands = {
+        {"find", "the number of attached dongles",
+         "The library's count: 0 is none, a positive number at least one (a library may count two\n"
+         "dongles as one).\n",
+         "veltor-cli find", Find},
+        {"check", "whether an attached dongle has this user ID", "Exit code 0 when one has, 4 when none has.\n",
+         "veltor-cli check -2", Check},
+        {"read", "the text of one block, or of all five",
+         "With --block the block's text goes to standard output as it is (code page 949 bytes);\n"
+         "without it one line per block, control characters escaped. --out writes all five\n"
+         "block texts and the user ID (empty seed) into a configuration file the window opens.\n",
+         "veltor-cli read --uid 755785572 --block 0 > block0.txt", Read},
+        {"write", "write one block, read it back and compare",
+         "A text is at most 512 bytes in code page 949 (a Hangul syllable counts two); a\n"
+         "longer one is refused, never cut, and so is one that is no text of the code page\n"
+         "(a UTF-8 file, say) unless --raw. The rest of the block is filled with zero bytes.\n",
+         "veltor-cli write --uid 755785572 --block 1 --text \"serial 0001\"", Write},
+        {"provision", "prepare a series of dongles from one configuration file",
+         "For each dongle, with exactly one attached: write the file's five blocks and read them\n"
+         "back, generate the UID from the file's seed, ask for a re-plug, open the dongle by its\n"
+         "new UID and read the blocks back again, then log one record and ask for the next\n"
+         "dongle. Ctrl+C ends the series once the dongle in hand is finished or failed.\n"
+         "The log (JSON Lines) is appended to and flushed after every dongle. --protect ro asks\n"
+         "for \"yes\" at the console first (--yes in scripts). One series per machine at a time.\n",
+         "veltor-cli provision product.RK2 --count 100 --log product.jsonl", ProvisionCommand},
+    };
+    return commands;
+}
 
-    Command command(args, host);
-    const std::string name = args.command->name;
-    if (name == "find") return command.Find();
-    if (name == "check") return command.Check();
-    if (name == "read") return command.Read();
-    if (name == "write") return command.Write();
-    return command.ProvisionSeries();
+std::optional<size_t> FirstInvalidAnsiByte(Platform& platform, std::string_view text) {
+    if (platform.AnsiToUtf8(text)) return std::nullopt;
+    // Characters are read from the start, so the longest prefix that converts
+    // ends where the first bad character begins.
+    for (size_t length = text.size(); length-- > 0;)
+        if (platform.AnsiToUtf8(text.substr(0, length))) return length;
+    return 0;
+}
+
+int RunTool(const std::vector<std::string>& args, Host& host) {
+    const CommandLine line = ParseCommandLine(Commands(), args);
+    Output out(host.console, host.platform, line.json, line.command ? line.command->name : "");
+    int exitCode = kExitOk;
+    if (!line.error.empty()) {
+        exitCode = out.Fail(kExitUsage, line.error);
+    } else if (!line.help.empty()) {
+        host.console.Out(line.help);
+    } else if (line.version) {
+        host.console.Out(std::string("veltor-cli ") + VELTOR_VERSION + "\n");
+    } else {
+        Session session{host, out, line.library};
+        exitCode = line.run(session);
+    }
+    if (const std::string failure = host.console.OutFailure(); !failure.empty()) {
+        host.console.Err("veltor-cli: the result could not be written to standard output: " + failure);
+        if (exitCode == kExitOk) exitCode = kExitFailed;
+    }
+    return exitCode;
 }

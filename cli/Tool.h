@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/Host.h"
+
+// The tool's commands, in the order the help lists them.
+const std::vector<CommandSpec>& Commands();
 
 // args without the program name.
 int RunTool(const std::vector<std::string>& args, Host& host);
+
+// Where a block text stops being valid text of the ANSI code page: the offset
+// of its first byte that is not part of a whole character, or nothing when
+// all of it is. Found through the platform's own conversion.
+std::optional<size_t> FirstInvalidAnsiByte(Platform& platform, std::string_view text);

@@ -125,7 +125,7 @@ struct FileLog final : LogSink {
 };
 
 struct NoPlatform final : Platform {
-    LoadedLibrary LoadLibrary(const std::string&) override { return {}; }
+    LoadedLibrary LoadDongleLibrary(const std::string&) override { return {}; }
     bool ReadConfig(const std::string&, ConfigRecord&, std::string&) override { return false; }
     bool WriteConfig(const std::string&, const ConfigRecord&, std::string&) override { return false; }
     std::optional<std::string> ReadFile(const std::string&, std::string&) override { return std::nullopt; }

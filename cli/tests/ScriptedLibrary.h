@@ -148,7 +148,7 @@ struct ScriptedHost {
         std::map<std::string, ConfigRecord> written;
         bool logOpens = true;
         std::vector<std::string> events;  // "load", "config", "log": the order things were reached
-        LoadedLibrary LoadLibrary(const std::string&) override {
+        LoadedLibrary LoadDongleLibrary(const std::string&) override {
             events.push_back("load");
             if (!libraryError.empty()) return {nullptr, libraryError};
             return {library, {}};

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include <nlohmann/json.hpp>
 
 #include "ScriptedLibrary.h"
 #include "cli/Arguments.h"
 #include "cli/Crc32.h"
+#include "cli/Edge.h"
 #include "cli/Json.h"
 #include "cli/Texts.h"
 #include "cli/Tool.h"
@@ -18,14 +22,143 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The scripted console, stop flag and platform, with the few answers a test
+// sets: a console a person answers at, a standard output that fails, Ctrl+C
+// that cannot be caught, a code page, another series running.
+struct OwnConsole final : Console {
+    Console& inner;
+    std::string outFailure;
+    bool interactive = false;
+    std::vector<std::optional<std::string>> answers;
+    std::vector<std::string> asked;
+    explicit OwnConsole(Console& inner) : inner(inner) {}
+    void Out(std::string_view bytes) override { inner.Out(bytes); }
+    void Err(std::string_view line) override { inner.Err(line); }
+    std::string OutFailure() const override { return outFailure; }
+    bool IsInteractive() const override { return interactive; }
+    std::optional<std::string> Ask(std::string_view question) override {
+        asked.emplace_back(question);
+        if (answers.empty()) return std::nullopt;
+        std::optional<std::string> answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+};
+
+struct OwnStop final : StopFlag {
+    StopFlag& inner;
+    std::string unwatched;
+    explicit OwnStop(StopFlag& inner) : inner(inner) {}
+    bool IsSet() const override { return inner.IsSet(); }
+    std::string Unwatched() const override { return unwatched; }
+};
+
+// The scripted library as another library that meets the same contract might
+// answer: handles from 0, success as any non-negative number, an opened
+// dongle's filled value 0 or new at every call, "1" for any number attached.
+struct OtherLibrary final : DongleCalls {
+    DongleCalls& inner;
+    enum class Fill { Inner, Zero, NewEachCall } fill = Fill::Inner;
+    bool handlesFromZero = false;
+    bool positiveSuccess = false;
+    bool findSaysOne = false;
+    int32_t filled = 0;
+    explicit OtherLibrary(DongleCalls& inner) : inner(inner) {}
+    int32_t Shift() const { return handlesFromZero ? 1 : 0; }
+    int32_t Success(int32_t result, int32_t positive) const {
+        return result >= 0 && positiveSuccess ? positive : result;
+    }
+    bool IsPresent(DongleEntry entry) const override { return inner.IsPresent(entry); }
+    int32_t Find() override {
+        const int32_t count = inner.Find();
+        return findSaysOne && count > 0 ? 1 : count;
+    }
+    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override {
+        const int32_t handle = inner.Open(mode, uid, hid);
+        if (fill == Fill::Zero) *hid = 0;
+        if (fill == Fill::NewEachCall) *hid = ++filled;
+        return handle >= 0 ? handle - Shift() : handle;
+    }
+    int32_t Close(int32_t handle) override { return Success(inner.Close(handle + Shift()), 1); }
+    int32_t GenUid(int32_t handle, int32_t* uid, char* seed65, int32_t protect) override {
+        return Success(inner.GenUid(handle + Shift(), uid, seed65, protect), 7);
+    }
+    int32_t Read(int32_t handle, int32_t block, char* buf513) override {
+        return Success(inner.Read(handle + Shift(), block, buf513), 512);
+    }
+    int32_t Write(int32_t handle, int32_t block, char* buf513) override {
+        return Success(inner.Write(handle + Shift(), block, buf513), 512);
+    }
+};
+
+struct OwnPlatform final : Platform {
+    Platform& inner;
+    DongleCalls* library = nullptr;  // set: loaded in place of the scripted library
+    std::map<std::string, std::string> codePage;  // code page text -> UTF-8, when set
+    std::optional<std::string> heldBy;            // set: another series runs
+    explicit OwnPlatform(Platform& inner) : inner(inner) {}
+    LoadedLibrary LoadDongleLibrary(const std::string& path) override {
+        if (library) return {library, {}};
+        return inner.LoadDongleLibrary(path);
+    }
+    bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) override {
+        return inner.ReadConfig(path, record, reason);
+    }
+    bool WriteConfig(const std::string& path, const ConfigRecord& record, std::string& reason) override {
+        return inner.WriteConfig(path, record, reason);
+    }
+    std::optional<std::string> ReadFile(const std::string& path, std::string& reason) override {
+        return inner.ReadFile(path, reason);
+    }
+    std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) override {
+        return inner.OpenLog(path, reason);
+    }
+    std::optional<std::string> AnsiToUtf8(std::string_view text) override {
+        std::string utf8;
+        for (size_t i = 0; i < text.size();) {
+            auto known = std::find_if(codePage.begin(), codePage.end(),
+                                      [&](const auto& entry) { return text.substr(i, entry.first.size()) == entry.first; });
+            if (known != codePage.end()) {
+                utf8 += known->second;
+                i += known->first.size();
+            } else if (static_cast<unsigned char>(text[i]) >= 0x80) {
+                return std::nullopt;
+            } else {
+                utf8 += text[i++];
+            }
+        }
+        return utf8;
+    }
+    std::unique_ptr<StationClaim> ClaimStation(std::string_view holder, std::string& held) override {
+        if (heldBy) {
+            held = *heldBy;
+            return nullptr;
+        }
+        return inner.ClaimStation(holder, held);
+    }
+};
+
 struct Tool {
     ScriptedLibrary library;
     ScriptedHost host{library};
+    OwnConsole console{host.console};
+    OwnStop stop{host.stop};
+    OwnPlatform platform{host.platform};
+    Host own{console, host.clock, stop, platform};
     Tool() {
         library.Add(0x2b000001).uid = -2;
         std::strcpy(library.dongles[0].blocks[1], "hello\r\nworld");
     }
-    int Run(std::vector<std::string> args) { return RunTool(args, host.host); }
+    int Run(std::vector<std::string> args) { return RunTool(args, own); }
+    // A file that provisions, and an operator who re-plugs the dongle.
+    void GoodSeries() {
+        ConfigRecord file;
+        ClearRecord(file);
+        FillField(file.seedBytes, "seed");
+        host.platform.configs["good.RK2"] = file;
+        const uint32_t hid = library.dongles[0].hid;
+        library.operatorSteps = {{OperatorStep::Detach, hid}, {OperatorStep::Attach, hid}};
+    }
 };
 
 struct ExitCase {
@@ -64,7 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"blocks\":[{\"block\":1,\"text\":\"hello\\r\\nworld\",\"hex\":\"68656c6c6f0d0a776f726c64\",\"bytes\":12}]",
                  true},
         ExitCase{{"read", "--uid", "-2", "--block", "5"}, 2, "not 0 to 4", false},
-        ExitCase{{"read", "--uid", "7"}, 1, "open by user ID 7 failed with code ee000012", true},
+        ExitCase{{"read", "--uid", "7"}, 4, "no attached dongle has user ID 7 (RY2_Open code ee000012)", true},
+        ExitCase{{"write", "--uid", "7", "--block", "0", "--text", "a"}, 4, "no attached dongle has user ID 7", true},
+        ExitCase{{"provision", "x.RK2", "--cuont", "3", "--json"}, 2,
+                 "{\"ok\":false,\"exitCode\":2,\"error\":\"unknown option '--cuont' for provision", false},
+        ExitCase{{"read", "--uid", "1", "--uid", "2"}, 2, "option --uid given twice", false},
+        ExitCase{{"check", "--", "-2"}, 0, "user ID -2: attached", true},
         ExitCase{{"write", "--uid", "-2", "--block", "0", "--text", "abc"}, 0, "3 bytes written and verified", true},
         ExitCase{{"write", "--uid", "-2", "--block", "0", "--text", k513}, 2,
                  "refused, nothing written: the text has 513 bytes", false},
@@ -156,19 +294,307 @@ TEST(Tool, OptionsThatChangeWhatReachesTheDongle) {
     }
     {
         Tool tool;  // --protect ro: the UID is generated read-only, and the record says so
-        ConfigRecord file;
-        ClearRecord(file);
-        FillField(file.seedBytes, "seed");
-        tool.host.platform.configs["good.RK2"] = file;
-        const uint32_t hid = tool.library.dongles[0].hid;
-        tool.library.operatorSteps = {{OperatorStep::Detach, hid}, {OperatorStep::Attach, hid}};
-        EXPECT_EQ(tool.Run({"provision", "good.RK2", "--protect", "ro", "--count", "1"}), kExitOk)
+        tool.GoodSeries();
+        EXPECT_EQ(tool.Run({"provision", "good.RK2", "--protect", "ro", "--count", "1", "--yes"}), kExitOk)
             << tool.host.console.err;
         EXPECT_TRUE(tool.library.dongles[0].readOnly);
         ASSERT_EQ(tool.host.log.lines.size(), 1u);
         EXPECT_TRUE(Has(tool.host.log.lines[0], "\"protect\":\"ro\"")) << tool.host.log.lines[0];
         EXPECT_EQ(tool.library.OpenHandles(), 0);
     }
+}
+
+// The one-shot commands rely on nothing but the library's contract: each
+// free choice of a library gives the same answers.
+TEST(Tool, OneShotCommandsWorkWithAnyLibraryThatMeetsTheContract) {
+    struct Choice {
+        const char* name;
+        OtherLibrary::Fill fill;
+        bool handlesFromZero, positiveSuccess, findSaysOne;
+    };
+    const Choice choices[] = {
+        {"as scripted", OtherLibrary::Fill::Inner, false, false, false},
+        {"handles from 0", OtherLibrary::Fill::Inner, true, false, false},
+        {"success as a positive number", OtherLibrary::Fill::Inner, false, true, false},
+        {"filled value 0", OtherLibrary::Fill::Zero, false, false, false},
+        {"filled value new at every call", OtherLibrary::Fill::NewEachCall, false, false, false},
+        {"all at once", OtherLibrary::Fill::Zero, true, true, true},
+    };
+    for (const Choice& choice : choices) {
+        Tool tool;
+        tool.library.Add(0x2b000002).uid = 77;  // two attached, the library may say 1
+        OtherLibrary other(tool.library);
+        other.fill = choice.fill;
+        other.handlesFromZero = choice.handlesFromZero;
+        other.positiveSuccess = choice.positiveSuccess;
+        other.findSaysOne = choice.findSaysOne;
+        tool.platform.library = &other;
+        EXPECT_EQ(tool.Run({"find"}), kExitOk) << choice.name;
+        EXPECT_EQ(tool.Run({"check", "-2"}), kExitOk) << choice.name;
+        EXPECT_EQ(tool.Run({"check", "5"}), kExitNoDongle) << choice.name;
+        EXPECT_EQ(tool.Run({"write", "--uid", "77", "--block", "3", "--text", "serial 0001"}), kExitOk)
+            << choice.name << tool.host.console.err;
+        tool.host.console.out.clear();
+        EXPECT_EQ(tool.Run({"read", "--uid", "77", "--block", "3"}), kExitOk) << choice.name;
+        EXPECT_EQ(tool.host.console.out, "serial 0001") << choice.name;
+        EXPECT_EQ(tool.Run({"read", "--uid", "-2", "--out", "backup.RK2"}), kExitOk) << choice.name;
+        EXPECT_EQ(FieldText(tool.host.platform.written.at("backup.RK2").blockBytes[1]), "hello\r\nworld");
+        EXPECT_STREQ(tool.library.dongles[0].blocks[3], "") << choice.name;  // the other dongle's block
+        EXPECT_EQ(tool.library.OpenHandles(), 0) << choice.name;
+    }
+}
+
+TEST(Tool, AReadOnlySeriesStartsOnlyOnceConfirmed) {
+    struct Case {
+        const char* name;
+        bool interactive;
+        std::vector<std::optional<std::string>> answers;
+        bool yes;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a script without --yes", false, {}, false, kExitUsage, "confirm with --yes"},
+        {"a script with --yes", false, {}, true, kExitOk, "1 provisioned"},
+        {"a person who types yes", true, {"yes"}, false, kExitOk, "1 provisioned"},
+        {"a person who types something else", true, {"y"}, false, kExitUsage, "not confirmed, nothing written"},
+        {"a console that closes", true, {std::nullopt}, false, kExitUsage, "not confirmed"},
+    };
+    for (const Case& c : cases) {
+        Tool tool;
+        tool.GoodSeries();
+        tool.console.interactive = c.interactive;
+        tool.console.answers = c.answers;
+        std::vector<std::string> args = {"provision", "good.RK2", "--protect", "ro", "--count", "1"};
+        if (c.yes) args.push_back("--yes");
+        EXPECT_EQ(tool.Run(args), c.exitCode) << c.name << tool.host.console.err;
+        EXPECT_TRUE(Has(tool.host.console.out + tool.host.console.err, c.says)) << c.name << tool.host.console.err;
+        EXPECT_EQ(tool.console.asked.size(), c.interactive && !c.yes ? 1u : 0u) << c.name;
+        if (!tool.console.asked.empty()) {
+            EXPECT_EQ(tool.console.asked[0], "the dongles of this series will be made read-only: type yes");
+        }
+        EXPECT_EQ(tool.library.dongles[0].readOnly, c.exitCode == kExitOk) << c.name;
+        if (c.exitCode != kExitOk) {
+            EXPECT_TRUE(tool.library.trace.empty()) << c.name;
+        }
+    }
+    Tool tool;  // rw asks nothing
+    tool.GoodSeries();
+    tool.console.interactive = true;
+    EXPECT_EQ(tool.Run({"provision", "good.RK2", "--count", "1"}), kExitOk);
+    EXPECT_TRUE(tool.console.asked.empty());
+}
+
+TEST(Tool, ProvisionNeedsItsCtrlCHandlerAndTheMachineToItself) {
+    {
+        Tool tool;
+        tool.GoodSeries();
+        tool.stop.unwatched = "error 5, access denied";
+        EXPECT_EQ(tool.Run({"provision", "good.RK2"}), kExitFailed);
+        EXPECT_TRUE(Has(tool.host.console.err, "cannot catch Ctrl+C (error 5, access denied), nothing written"))
+            << tool.host.console.err;
+        EXPECT_TRUE(tool.library.trace.empty());
+    }
+    {
+        Tool tool;
+        tool.GoodSeries();
+        tool.platform.heldBy = "process 42, started 2026-01-01T00:00:00Z, file other.RK2, log x.jsonl";
+        EXPECT_EQ(tool.Run({"--json", "provision", "good.RK2"}), kExitNoDongle);
+        EXPECT_TRUE(Has(tool.host.console.out, "another provision is running on this machine (process 42, started "
+                                               "2026-01-01T00:00:00Z, file other.RK2"))
+            << tool.host.console.out;
+        EXPECT_TRUE(tool.library.trace.empty());
+    }
+}
+
+TEST(Tool, NoDongleWithTheUidIsFourAndAFailingLibraryIsOne) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"check", "5"}, {"read", "--uid", "5"}, {"write", "--uid", "5", "--block", "0", "--text", "a"}}) {
+        Tool tool;
+        EXPECT_EQ(tool.Run(args), kExitNoDongle) << args[0];
+        Tool failing;
+        failing.library.calls = {{DongleEntry::Find, 1, CallScript::Answer, -5}};
+        EXPECT_EQ(failing.Run(args), kExitFailed) << args[0];
+        EXPECT_TRUE(Has(failing.host.console.err, "RY2_Find failed with code fffffffb")) << failing.host.console.err;
+    }
+}
+
+TEST(Tool, AResultThatCannotBeWrittenIsAFailure) {
+    Tool tool;
+    tool.console.outFailure = "error 112, the disk is full";
+    EXPECT_EQ(tool.Run({"read", "--uid", "-2", "--block", "1"}), kExitFailed);
+    EXPECT_TRUE(Has(tool.host.console.err,
+                    "the result could not be written to standard output: error 112, the disk is full"))
+        << tool.host.console.err;
+}
+
+TEST(Tool, ArgumentBytesNeverMakeALineOfTheirOwn) {
+    const std::vector<std::string> args = {"read", "--uid", "-2", "--block", "1\r\nveltor-cli: done"};
+    Tool text;
+    EXPECT_EQ(text.Run(args), kExitUsage);
+    EXPECT_EQ(text.host.console.err, "veltor-cli: the block '1\\r\\nveltor-cli: done' is not 0 to 4\n");
+    Tool json;
+    std::vector<std::string> withJson = args;
+    withJson.push_back("--json");
+    EXPECT_EQ(json.Run(withJson), kExitUsage);
+    const std::string& line = json.host.console.out;
+    ASSERT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(nlohmann::json::parse(line)["error"], "the block '1\r\nveltor-cli: done' is not 0 to 4");
+}
+
+TEST(Tool, JsonLinesAreUtf8WhateverTheCodePageBytes) {
+    const std::string product = "\xc1\xa6\xc7\xb0";  // "제품" in code page 949
+    {
+        Tool tool;  // text of the code page: converted
+        tool.platform.codePage[product] = "\xec\xa0\x9c\xed\x92\x88";
+        std::strcpy(tool.library.dongles[0].blocks[2], product.c_str());
+        EXPECT_EQ(tool.Run({"--json", "read", "--uid", "-2", "--out", product + ".RK2"}), kExitOk);
+        EXPECT_EQ(nlohmann::json::parse(tool.host.console.out)["out"], "\xec\xa0\x9c\xed\x92\x88.RK2");
+        tool.host.console.out.clear();
+        EXPECT_EQ(tool.Run({"--json", "read", "--uid", "-2", "--block", "2"}), kExitOk);
+        const auto block = nlohmann::json::parse(tool.host.console.out)["blocks"][0];
+        EXPECT_EQ(block["text"], "\xec\xa0\x9c\xed\x92\x88");
+        EXPECT_EQ(block["hex"], "c1a6c7b0");
+    }
+    {
+        Tool tool;  // bytes that are no text of it: never raw
+        EXPECT_EQ(tool.Run({"--json", "read", "--uid", "-2", "--out", product + ".RK2"}), kExitOk);
+        EXPECT_EQ(nlohmann::json::parse(tool.host.console.out)["out"], "\\xc1\\xa6\\xc7\\xb0.RK2");
+        tool.host.console.out.clear();
+        EXPECT_EQ(tool.Run({"--json", "check", "1", product}), kExitUsage);
+        EXPECT_TRUE(nlohmann::json::accept(tool.host.console.out)) << tool.host.console.out;
+    }
+}
+
+TEST(Tool, BlockTextsMustBeTextOfTheCodePageUnlessRaw) {
+    {
+        Tool tool;
+        tool.host.platform.files["bom.txt"] = "\xef\xbb\xbfserial";
+        EXPECT_EQ(tool.Run({"write", "--uid", "-2", "--block", "0", "--text-file", "bom.txt"}), kExitUsage);
+        EXPECT_TRUE(Has(tool.host.console.err, "refused, nothing written: the text starts with a UTF-8 byte order mark"))
+            << tool.host.console.err;
+        EXPECT_TRUE(tool.library.trace.empty());
+    }
+    {
+        Tool tool;  // the scripted code page has no byte above 127
+        EXPECT_EQ(tool.Run({"write", "--uid", "-2", "--block", "0", "--text", "ab\xea\xb0\x80"}), kExitUsage);
+        EXPECT_TRUE(Has(tool.host.console.err, "not valid in the ANSI code page (949) at byte 2"))
+            << tool.host.console.err;
+        EXPECT_TRUE(tool.library.trace.empty());
+        EXPECT_EQ(tool.Run({"write", "--uid", "-2", "--block", "0", "--text", "ab\xea\xb0\x80", "--raw"}), kExitOk)
+            << tool.host.console.err;
+        EXPECT_STREQ(tool.library.dongles[0].blocks[0], "ab\xea\xb0\x80");
+    }
+}
+
+TEST(Texts, TheFirstInvalidByteIsWhereTheFirstBadCharacterBegins) {
+    // A double-byte code page in small: a lead byte from 0x81 takes a trail byte from 0x41.
+    struct DoubleByte final : Platform {
+        LoadedLibrary LoadDongleLibrary(const std::string&) override { return {}; }
+        bool ReadConfig(const std::string&, ConfigRecord&, std::string&) override { return false; }
+        bool WriteConfig(const std::string&, const ConfigRecord&, std::string&) override { return false; }
+        std::optional<std::string> ReadFile(const std::string&, std::string&) override { return std::nullopt; }
+        std::unique_ptr<LogSink> OpenLog(const std::string&, std::string&) override { return nullptr; }
+        std::optional<std::string> AnsiToUtf8(std::string_view text) override {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const unsigned char c = static_cast<unsigned char>(text[i]);
+                if (c < 0x80) continue;
+                if (c == 0x80 || c == 0xff || i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x41)
+                    return std::nullopt;
+                ++i;
+            }
+            return std::string(text);
+        }
+    } platform;
+    const std::pair<std::string, std::optional<size_t>> cases[] = {
+        {"ab\xb0\xa1", std::nullopt}, {"", std::nullopt}, {"ab\xb0", 2}, {"a\xb0\xa1\xff ", 3},
+        {"\x80" "abc", 0}, {"a\xb0\x20\xb0\xa1", 1},
+    };
+    for (const auto& [text, at] : cases) EXPECT_EQ(FirstInvalidAnsiByte(platform, text), at) << HexBytes(text);
+}
+
+// A file of records in memory, whose writes and flushes fail where told.
+struct MemoryFile final : RecordFile {
+    std::string bytes;
+    size_t writeRoom = std::string::npos;  // bytes a write gets in before it fails
+    bool flushFails = false;
+    bool Size(uint64_t& size, std::string&) override {
+        size = bytes.size();
+        return true;
+    }
+    bool WriteAtEnd(std::string_view part, std::string& reason) override {
+        bytes += part.substr(0, writeRoom);
+        if (part.size() <= writeRoom) return true;
+        reason = "error 112, the disk is full";
+        return false;
+    }
+    bool Flush(std::string& reason) override {
+        if (flushFails) reason = "error 1117, the device failed";
+        return !flushFails;
+    }
+    bool Truncate(uint64_t size, std::string&) override {
+        bytes.resize(size);
+        return true;
+    }
+};
+
+TEST(Edge, ALogRecordIsWrittenWholeOrNotAtAll) {
+    MemoryFile file;
+    file.bytes = "{\"seq\":1}";  // a last line without its end
+    bool needsLineBreak = true;
+    std::string reason;
+    ASSERT_TRUE(AppendRecord(file, "{\"seq\":2}", needsLineBreak, reason));
+    EXPECT_EQ(file.bytes, "{\"seq\":1}\n{\"seq\":2}\n");
+    EXPECT_FALSE(needsLineBreak);
+
+    const std::string before = file.bytes;
+    file.writeRoom = 4;
+    EXPECT_FALSE(AppendRecord(file, "{\"seq\":3}", needsLineBreak, reason));
+    EXPECT_EQ(file.bytes, before);
+    EXPECT_EQ(reason, "error 112, the disk is full");
+
+    file.writeRoom = std::string::npos;
+    file.flushFails = true;
+    EXPECT_FALSE(AppendRecord(file, "{\"seq\":3}", needsLineBreak, reason));
+    EXPECT_EQ(file.bytes, before);
+}
+
+TEST(Edge, AFailedReadOrWriteIsNeverTakenForTheEnd) {
+    std::string reason;
+    int reads = 0;
+    const std::optional<std::string> read = ReadAllBytes(
+        [&](char* buffer, size_t, size_t& got, std::string& why) {
+            if (++reads == 2) {
+                why = "error 23, data error";
+                return false;
+            }
+            buffer[0] = 'a';
+            got = 1;
+            return true;
+        },
+        512, reason);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(reason, "error 23, data error");
+
+    std::string written;
+    const WriteSome twoAtATime = [&](std::string_view part, size_t& done, std::string&) {
+        done = std::min<size_t>(2, part.size());
+        written += part.substr(0, done);
+        return true;
+    };
+    EXPECT_TRUE(WriteAllBytes("hello", twoAtATime, reason));
+    EXPECT_EQ(written, "hello");
+    const WriteSome stuck = [](std::string_view, size_t& done, std::string&) {
+        done = 0;
+        return true;
+    };
+    EXPECT_FALSE(WriteAllBytes("x", stuck, reason));
+    const WriteSome full = [](std::string_view, size_t&, std::string& why) {
+        why = "error 112, the disk is full";
+        return false;
+    };
+    EXPECT_FALSE(WriteAllBytes("x", full, reason));
+    EXPECT_EQ(reason, "error 112, the disk is full");
 }
 
 // The reason a refused configuration file is given: the first thing wrong.
@@ -219,7 +645,11 @@ TEST(Texts, BlockTextsAreCountedInBytesAndNeverCut) {
 TEST(Texts, JsonAndCrcFollowTheirStandards) {
     EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(Crc32(std::string(512, '\0')), 0xB2AA7578u);  // an empty block
-    EXPECT_EQ(JsonString("a\"b\\c\n\x01\x7f\xea\xb0\x80"), "\"a\\\"b\\\\c\\n\\u0001\\u007f\xea\xb0\x80\"");
+    // Escapes as JSON wants them; bytes that are no UTF-8 never reach a line raw.
+    EXPECT_EQ(JsonObject().Add("t", "a\"b\\c\n\x01\xea\xb0\x80").Text(), "{\"t\":\"a\\\"b\\\\c\\n\\u0001\xea\xb0\x80\"}");
+    EXPECT_EQ(JsonObject().Add("t", "\xc1\xa6").Text(), "{\"t\":\"\xef\xbf\xbd\xef\xbf\xbd\"}");
+    EXPECT_EQ(JsonObject().Add("b", 1).AddFixed("s", 1.2049).Merge(JsonObject().AddNull("n")).Text(),
+              "{\"b\":1,\"s\":1.205,\"n\":null}");
     EXPECT_EQ(CodeHex(-301989855), "ee000021");
     EXPECT_EQ(ParseSeconds("2.5"), 2.5);
     EXPECT_EQ(ParseSeconds("."), std::nullopt);

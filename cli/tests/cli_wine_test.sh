@@ -36,11 +36,17 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run() {
   local want=$1 rc=0
   shift
-  env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" "$@" >out.txt 2>err.txt || rc=$?
+  env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" "$@" </dev/null >out.txt 2>err.txt || rc=$?
   [ "$rc" = "$want" ] || fail "veltor-cli $* ended with $rc, not $want: $(cat out.txt err.txt)"
 }
 expect_in() {  # expect_in FILE TEXT
   grep -qF -- "$2" "$1" || fail "$1 lacks '$2': $(cat "$1")"
+}
+# Each line of the file is one valid JSON value in valid UTF-8.
+expect_json_lines() {
+  python3 -c 'import json,sys
+for line in open(sys.argv[1], "rb"): json.loads(line.decode("utf-8"))' "$1" 2>/dev/null ||
+    fail "$1 holds a line that is no valid JSON in UTF-8: $(od -c "$1" | head -5)"
 }
 
 echo "== each command once"
@@ -63,8 +69,31 @@ cmp -s out.txt one.txt || fail "read --block 1 gave $(od -An -tx1 out.txt)"
 run 0 --json read --uid 0 --block 1
 expect_in out.txt '"text":"안녕 block one","hex":"bec8b3e720626c6f636b206f6e65","bytes":14'
 run 0 read --uid 0 --out backup.RK2
+# A Hangul file name: whatever bytes Wine hands over (code page 949 where the
+# Korean locale is installed), the line is valid JSON in UTF-8.
+env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" --json read --uid 0 --out 제품.RK2 </dev/null >out.txt 2>err.txt || true
+expect_json_lines out.txt
 tr -d '\r' <backup.RK2 | grep -Eq '^Value=[0-9A-F]{5388}$' || fail "backup.RK2 holds no whole value: $(head -c 200 backup.RK2)"
 grep -q 'BEC8B3E720626C6F636B206F6E65' backup.RK2 || fail "backup.RK2 lacks block 1"
+
+echo "== a result that cannot be written, texts that are no code page 949"
+rc=0
+env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" read --uid 0 --block 1 </dev/null >/dev/full 2>err.txt || rc=$?
+[ "$rc" = 1 ] || fail "read into a full disk ended with $rc, not 1: $(cat err.txt)"
+expect_in err.txt "the result could not be written to standard output: error 112, the disk is full"
+printf '\xef\xbb\xbf\xec\x95\x88\xeb\x85\x95' >bom.txt
+printf 'ab\xec\x95\x88\xeb\x85\x95' >utf8.txt
+run 2 write --uid 0 --block 2 --text-file bom.txt
+expect_in err.txt "refused, nothing written: the text starts with a UTF-8 byte order mark"
+run 2 --json write --uid 0 --block 2 --text-file utf8.txt
+expect_in out.txt "not valid in the ANSI code page (949) at byte 2"
+run 0 write --uid 0 --block 2 --text-file utf8.txt --raw
+[ "$(emu read-block 1 2 | od -An -tx1)" = "$(od -An -tx1 utf8.txt)" ] || fail "--raw did not write the bytes as they are"
+run 4 read --uid 5
+expect_in err.txt "no attached dongle has user ID 5 (RY2_Open code"
+run 2 --json read --uid 0 --block "$(printf '1\r\nveltor-cli: done')"
+[ "$(wc -l <out.txt)" = 1 ] || fail "an argument made lines of its own: $(cat out.txt)"
+expect_json_lines out.txt
 
 echo "== refusals and exit codes"
 before=$(cat "$state")
@@ -104,6 +133,11 @@ wait_event() {
   return 1
 }
 wait_event 1 '"event":"replug"'
+# A second series on the same machine meanwhile: refused, naming the first.
+run 4 provision product.RK2 --count 1 --log other.jsonl
+expect_in err.txt "another provision is running on this machine (process "
+expect_in err.txt "file product.RK2, log $log"
+[ ! -e other.jsonl ] || fail "the refused series opened its log"
 emu detach 1 >/dev/null
 sleep 0.4
 emu replug 1 >/dev/null
@@ -141,6 +175,12 @@ for hid in 2b000001 2b0000aa; do
   emu --json list | grep -Eq "\"hid\":\"$hid\",\"attached\":[a-z]+,\"plugCount\":[0-9]+,\"uid\":$uid," ||
     fail "dongle $hid does not have UID $uid: $(emu list)"
 done
+
+expect_json_lines events.txt
+
+echo "== --protect ro from a script without --yes: refused"
+run 2 provision product.RK2 --protect ro --count 1 --log "$log"
+expect_in err.txt "confirm with --yes"
 
 echo "== an injected failure, appended to the same log"
 emu detach 1 >/dev/null
