@@ -119,7 +119,7 @@ using Action = void (*)(DongleCalls&, DongleDialog&);
 class DongleActionTest : public ::testing::Test {
 protected:
     DongleActionTest() {
-        dialog.state.protectMode = 1;
+        dialog.state.protectMode = ProtectMode::ReadOnly;
         dialog.state.currentBlock = 2;
     }
     Log log;
@@ -377,10 +377,13 @@ INSTANTIATE_TEST_SUITE_P(Blocks, WriteBuffer, ::testing::Values(
     BlockCase{"Short", "hello", "hello"},
     BlockCase{"Full512", std::string(512, 'z'), std::string(512, 'z')},
     // A 513-byte text can come from a configuration file; only 512 bytes fit a block.
-    BlockCase{"OverLongIsCut", std::string(512, 'w'), std::string(513, 'w')}),
+    BlockCase{"OverLongIsCut", std::string(512, 'w'), std::string(513, 'w')},
+    // Cut at a byte, as the text came, even inside a double-byte character.
+    BlockCase{"OverLongCutsAtAByte", std::string(511, 'w') + "\xb0", std::string(511, 'w') + "\xb0\xa1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UserIdCase {
+    const char* name;
     const char* text;
     int32_t value;
 };
@@ -393,25 +396,26 @@ TEST_P(UserIdValue, ReadsLikeAtoiClampedTo32Bits) {
     EXPECT_EQ(ParseUserId(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
 }
 INSTANTIATE_TEST_SUITE_P(Texts, UserIdValue, ::testing::Values(
-    UserIdCase{"", 0},
-    UserIdCase{"abc", 0},
-    UserIdCase{"\xb0\xa1" "5", 0},          // a Hangul lead byte is no white space
-    UserIdCase{"12abc", 12},
-    UserIdCase{"4 2", 4},
-    UserIdCase{" \t\n\v\f\r7", 7},
-    UserIdCase{"+5", 5},
-    UserIdCase{"-5", -5},
-    UserIdCase{"  -0012", -12},
-    UserIdCase{"+", 0},
-    UserIdCase{"-", 0},
-    UserIdCase{"--5", 0},
-    UserIdCase{"- 5", 0},
-    UserIdCase{"2147483647", INT32_MAX},
-    UserIdCase{"2147483648", INT32_MAX},
-    UserIdCase{"-2147483648", INT32_MIN},
-    UserIdCase{"-2147483649", INT32_MIN},
-    UserIdCase{"99999999999999999999999999", INT32_MAX},
-    UserIdCase{"-99999999999999999999999999", INT32_MIN},
-    UserIdCase{"0000000000000000000000042", 42}));
+    UserIdCase{"Empty", "", 0},
+    UserIdCase{"Letters", "abc", 0},
+    UserIdCase{"HangulFirst", "\xb0\xa1" "5", 0},          // a Hangul lead byte is no white space
+    UserIdCase{"DigitsThenLetters", "12abc", 12},
+    UserIdCase{"BlankInside", "4 2", 4},
+    UserIdCase{"LeadingWhiteSpace", " \t\n\v\f\r7", 7},
+    UserIdCase{"Plus", "+5", 5},
+    UserIdCase{"Minus", "-5", -5},
+    UserIdCase{"LeadingZeros", "  -0012", -12},
+    UserIdCase{"PlusAlone", "+", 0},
+    UserIdCase{"MinusAlone", "-", 0},
+    UserIdCase{"TwoSigns", "--5", 0},
+    UserIdCase{"BlankAfterSign", "- 5", 0},
+    UserIdCase{"Max", "2147483647", INT32_MAX},
+    UserIdCase{"AboveMax", "2147483648", INT32_MAX},
+    UserIdCase{"Min", "-2147483648", INT32_MIN},
+    UserIdCase{"BelowMin", "-2147483649", INT32_MIN},
+    UserIdCase{"FarAboveMax", "99999999999999999999999999", INT32_MAX},
+    UserIdCase{"FarBelowMin", "-99999999999999999999999999", INT32_MIN},
+    UserIdCase{"ManyZeros", "0000000000000000000000042", 42}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
