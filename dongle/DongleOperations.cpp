@@ -28,12 +28,16 @@ bool HasEntries(DongleCalls& dongle, DongleDialog& dialog, std::initializer_list
     return true;
 }
 
-// Read and Write open the dongle whose UID is the value of the user ID text; an
-// empty text is not refused here, it reads as user ID 0. Shows the failure code
-// when the open fails; `opened` then holds nothing.
-bool OpenByUserIdText(DongleHandle& opened, DongleDialog& dialog, const EditorState& state) {
+// The steps Read and Write share up to the open: the entries they need (Find,
+// Open, Close and `call`), a dongle attached, then the dongle whose UID is the
+// value of the user ID text, an empty text not refused here but read as user
+// ID 0. Each failure shows its message; true when `opened` holds the dongle.
+bool OpenForBlock(DongleHandle& opened, DongleCalls& dongle, DongleDialog& dialog, DongleEntry call) {
+    if (!HasEntries(dongle, dialog, {DongleEntry::Find, DongleEntry::Open, call, DongleEntry::Close}))
+        return false;
+    if (!FindDongle(dongle, dialog)) return false;
     int32_t scratch = 0;
-    const int32_t result = opened.Open(kOpenByUserId, ParseUserId(state.userIdText), &scratch);
+    const int32_t result = opened.Open(kOpenByUserId, ParseUserId(dialog.State().userIdText), &scratch);
     if (result < 0) dialog.ShowMessage(FailureText(result));
     return result >= 0;
 }
@@ -118,13 +122,8 @@ void CheckUserId(DongleCalls& dongle, DongleDialog& dialog) {
 void ReadBlock(DongleCalls& dongle, DongleDialog& dialog) {
     dialog.UpdateData(true);
     EditorState& state = dialog.State();
-    if (!HasEntries(dongle, dialog,
-                    {DongleEntry::Find, DongleEntry::Open, DongleEntry::Read, DongleEntry::Close}))
-        return;
-    if (!FindDongle(dongle, dialog)) return;
-
     DongleHandle opened(dongle);
-    if (!OpenByUserIdText(opened, dialog, state)) return;
+    if (!OpenForBlock(opened, dongle, dialog, DongleEntry::Read)) return;
 
     BlockBuffer block{};
     const int32_t result = dongle.Read(opened.Get(), state.currentBlock, block.data());
@@ -142,15 +141,10 @@ void ReadBlock(DongleCalls& dongle, DongleDialog& dialog) {
 void WriteBlock(DongleCalls& dongle, DongleDialog& dialog) {
     dialog.UpdateData(true);
     EditorState& state = dialog.State();
-    if (!HasEntries(dongle, dialog,
-                    {DongleEntry::Find, DongleEntry::Open, DongleEntry::Write, DongleEntry::Close}))
-        return;
-    if (!FindDongle(dongle, dialog)) return;
-
     // Held to the end of the action: a failed write is reported, and "Write OK"
     // dismissed, before the dongle is closed.
     DongleHandle opened(dongle);
-    if (!OpenByUserIdText(opened, dialog, state)) return;
+    if (!OpenForBlock(opened, dongle, dialog, DongleEntry::Write)) return;
 
     BlockBuffer block = BlockBufferFor(state.dataText);
     const int32_t result = dongle.Write(opened.Get(), state.currentBlock, block.data());

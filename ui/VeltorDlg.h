@@ -49,6 +49,9 @@ private:
     bool BindDongleLibrary();
 
     // Window skin (ui/WindowSkin.cpp)
+    struct SkinButton;
+    // The four image buttons: member, id, caption and place.
+    static const SkinButton skinButtons[];
     void ApplyWindowSkin();
     void OnPaint();
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType);

@@ -47,15 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A foreign file's 513-byte block text: the first 512 bytes, cut at a
         // byte even where that splits a double-byte character.
         CutCase{"OverLong", std::string(513, 'w'), std::string(512, 'w')},
-        CutCase{"OverLongSplitsACharacter", "x" + Hangul(256), "x" + Hangul(255) + "\xb0"}),
+        CutCase{"OverLongSplitsACharacter", std::string("x") + Hangul(256), std::string("x") + Hangul(255) + "\xb0"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SeedBuffer, HoldsAtMost64BytesAndItsLastByteIsZero) {
     const SeedBuffer seed = SeedBufferFor(std::string(70, 'q'));
     EXPECT_EQ(std::string(seed.data(), 64), std::string(64, 'q'));
     EXPECT_EQ(seed[64], '\0');
-    const SeedBuffer hangul = SeedBufferFor("a" + Hangul(32));
-    EXPECT_EQ(std::string(hangul.data(), 64), "a" + Hangul(31) + "\xb0");
+    const SeedBuffer hangul = SeedBufferFor(std::string("a") + Hangul(32));
+    EXPECT_EQ(std::string(hangul.data(), 64), std::string("a") + Hangul(31) + "\xb0");
 }
 
 TEST(BlockText, EndsAtTheFirstZeroByteAndNeverTakesTheBuffersLastByte) {
