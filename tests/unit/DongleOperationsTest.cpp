@@ -52,7 +52,7 @@ public:
     }
     int32_t Close(int32_t handle) override {
         Enter(DongleEntry::Close, "Close(" + std::to_string(handle) + ")");
-        return 0;
+        return -1;  // the actions must not look at it
     }
     int32_t GenUid(int32_t handle, int32_t* uid, char* seed65, int32_t protect) override {
         Enter(DongleEntry::GenUid,
@@ -180,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(Steps, GenerateUidRun, ::testing::Values(
     RunCase{.name = "GenUidFails", .second = -0x1234,
             .calls = {"Save", "Find", "Open(0,0)", "GenUid(7,1)", "Close(7)", Box("ERROR: ffffedcc")}},
     RunCase{.name = "Generated", .open = 0,
-            .calls = {"Save", "Find", "Open(0,0)", "GenUid(0,1)", "Close(0)", Box(kUidShown), "Refresh"}}),
+            .calls = {"Save", "Find", "Open(0,0)", "GenUid(0,1)", "Close(0)", Box(kUidShown), "Refresh"}},
+    // Any non-negative result is success, and a positive count means at least one.
+    RunCase{.name = "PositiveResults", .find = 3, .second = 1,
+            .calls = {"Save", "Find", "Open(0,0)", "GenUid(7,1)", "Close(7)", Box(kUidShown), "Refresh"}}),
     CaseName);
 
 using CheckUserIdRun = DongleRun;
@@ -201,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, CheckUserIdRun, ::testing::Values(
     RunCase{.name = "BlanksReadAsZero", .userIdEdit = "  ", .open = -1,
             .calls = {"Save", "Find", "Open(1,0)", Box("User ID 0 does not exist.")}},
     RunCase{.name = "Exists", .open = 0,
-            .calls = {"Save", "Find", "Open(1,42)", Box("User ID 42 exist already."), "Close(0)", "Refresh"}}),
+            .calls = {"Save", "Find", "Open(1,42)", Box("User ID 42 exist already."), "Close(0)", "Refresh"}},
+    RunCase{.name = "ExistsAmongSeveral", .find = 5, .open = 3,
+            .calls = {"Save", "Find", "Open(1,42)", Box("User ID 42 exist already."), "Close(3)", "Refresh"}}),
     CaseName);
 
 using ReadBlockRun = DongleRun;
@@ -220,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, ReadBlockRun, ::testing::Values(
     RunCase{.name = "NoLeadingDigitsOpensZero", .userIdEdit = "x12",
             .calls = {"Save", "Find", "Open(1,0)", "Read(7,2)", "Close(7)", "Refresh"}},
     RunCase{.name = "Read", .open = 0,
-            .calls = {"Save", "Find", "Open(1,42)", "Read(0,2)", "Close(0)", "Refresh"}}),
+            .calls = {"Save", "Find", "Open(1,42)", "Read(0,2)", "Close(0)", "Refresh"}},
+    RunCase{.name = "PositiveResults", .find = 2, .second = 512,
+            .calls = {"Save", "Find", "Open(1,42)", "Read(7,2)", "Close(7)", "Refresh"}}),
     CaseName);
 
 using WriteBlockRun = DongleRun;
@@ -244,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, WriteBlockRun, ::testing::Values(
             .calls = {"Save", "Find", "Open(1,0)", "Write(7,2)", Box(kWriteOkMessage), "Close(7)"}},
     // The dongle stays open while "Write OK" is up, and the controls are not refreshed.
     RunCase{.name = "Written",
-            .calls = {"Save", "Find", "Open(1,42)", "Write(7,2)", Box(kWriteOkMessage), "Close(7)"}}),
+            .calls = {"Save", "Find", "Open(1,42)", "Write(7,2)", Box(kWriteOkMessage), "Close(7)"}},
+    RunCase{.name = "PositiveResults", .find = 2, .open = 0, .second = 512,
+            .calls = {"Save", "Find", "Open(1,42)", "Write(0,2)", Box(kWriteOkMessage), "Close(0)"}}),
     CaseName);
 
 // After a failed binding: the action never calls a missing entry point, and says
