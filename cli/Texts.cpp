@@ -1,27 +1,6 @@
 #include "cli/Texts.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-
-std::optional<int32_t> ParseUserIdArgument(std::string_view text) {
-    size_t i = 0;
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    if (i == text.size()) return std::nullopt;
-    int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > static_cast<int64_t>(INT32_MAX) + 1) return std::nullopt;
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
-    return static_cast<int32_t>(value);
-}
 
 std::optional<int> ParseCount(std::string_view text, int max) {
     if (text.empty() || text.size() > 9) return std::nullopt;
@@ -55,12 +34,6 @@ std::optional<double> ParseSeconds(std::string_view text) {
     return value;
 }
 
-std::string CodeHex(int32_t code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(static_cast<uint32_t>(code)));
-    return text;
-}
-
 std::string HexBytes(std::string_view bytes) {
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
@@ -70,34 +43,6 @@ std::string HexBytes(std::string_view bytes) {
         out += kDigits[b & 0x0F];
     }
     return out;
-}
-
-std::optional<BlockBytes> BlockFromText(std::string_view text, std::string& reason) {
-    if (text.size() > static_cast<size_t>(kBlockBytes)) {
-        reason = "the text has " + std::to_string(text.size()) + " bytes, a block holds " +
-                 std::to_string(kBlockBytes) + " (a Hangul syllable counts two)";
-        return std::nullopt;
-    }
-    if (text.find('\0') != std::string_view::npos) {
-        reason = "the text holds a zero byte, which would end it early";
-        return std::nullopt;
-    }
-    BlockBytes block{};
-    std::memcpy(block.data(), text.data(), text.size());
-    return block;
-}
-
-std::string BlockText(const char* block512) {
-    const char* end = std::find(block512, block512 + kBlockBytes, '\0');
-    return std::string(block512, end);
-}
-
-std::string BlockText(const BlockBytes& block) { return BlockText(block.data()); }
-
-std::optional<size_t> FirstDifference(const char* read512, const BlockBytes& written) {
-    const auto [at, _] = std::mismatch(written.begin(), written.end(), read512);
-    if (at == written.end()) return std::nullopt;
-    return static_cast<size_t>(at - written.begin());
 }
 
 std::string EscapeControls(std::string_view text, const char* controlFormat, bool quote) {

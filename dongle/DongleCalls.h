@@ -31,8 +31,9 @@ struct DongleCalls {
     virtual ~DongleCalls() = default;
     virtual bool IsPresent(DongleEntry entry) const = 0;
 
-    // Negative results are failure codes. Open's result is a handle when >= 0;
-    // it fills `hid` with a value of the dongle's own.
+    // Negative results are failure codes; any other result is success. Open's
+    // result is a handle when >= 0 (0 is a handle); the value it fills into `hid`
+    // may mean nothing, and no decision rests on it.
     virtual int32_t Find() = 0;
     virtual int32_t Open(int32_t mode, int32_t uid, int32_t* hid) = 0;
     virtual int32_t Close(int32_t handle) = 0;
@@ -65,6 +66,7 @@ public:
         held = true;
     }
     void Close() {
+        // Close's result is not looked at: the library's contract gives it no meaning.
         if (held) calls.Close(handle);
         held = false;
     }
@@ -80,6 +82,8 @@ private:
 constexpr int32_t kOpenAnyDongle = 0;    // with uid 0: the attached dongle, whatever its UID
 constexpr int32_t kOpenByUserId = 1;     // the attached dongle that has this UID
 
-// Protect flags of GenUid.
-constexpr int32_t kProtectReadWrite = 0;
-constexpr int32_t kProtectReadOnly = 1;
+// GenUid's protect flag for a mode.
+constexpr int32_t ProtectFlag(ProtectMode mode) { return static_cast<int32_t>(mode); }
+// The same flags for code that keeps the flag as the library takes it.
+constexpr int32_t kProtectReadWrite = ProtectFlag(ProtectMode::ReadWrite);
+constexpr int32_t kProtectReadOnly = ProtectFlag(ProtectMode::ReadOnly);

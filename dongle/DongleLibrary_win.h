@@ -36,8 +36,6 @@ public:
     bool IsComplete() const;
     // The platform's error code of the last failed load, 0 after a load.
     DWORD LoadError() const { return loadError; }
-    // The resolved entries; a missing one is null.
-    const DongleApi& Entries() const { return api; }
 
     bool IsPresent(DongleEntry entry) const override;
     int32_t Find() override { return api.RY2_Find(); }

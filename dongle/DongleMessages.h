@@ -3,9 +3,11 @@
 // Windows build compiles with -fexec-charset=CP949, so there the Korean literals
 // are code page 949 bytes like every other text of the program.
 
-inline constexpr char kFindFailedFormat[] = "ERROR of find: %08x";
+// The two failure messages end in the library's failure code as eight
+// hexadecimal digits (CodeHex): "ERROR: ffffffff".
+inline constexpr char kFindFailedPrefix[] = "ERROR of find: ";
+inline constexpr char kFailurePrefix[] = "ERROR: ";
 inline constexpr char kNoDongleMessage[] = "ERROR: Not found any rockey2";
-inline constexpr char kFailureFormat[] = "ERROR: %08x";
 inline constexpr char kNewUidFormat[] =
     "UID is %d.\nYou must plug out Rockey2 and re-plug to enable new uid.";
 inline constexpr char kUserIdAbsentFormat[] = "User ID %d does not exist.";
@@ -13,7 +15,8 @@ inline constexpr char kUserIdPresentFormat[] = "User ID %d exist already.";
 inline constexpr char kWriteOkMessage[] = "Write OK";
 inline constexpr char kSeedPromptMessage[] = "Seed code를 입력해 주시기 바랍니다.";
 inline constexpr char kUserIdPromptMessage[] = "User ID를 입력해 주시기 바랍니다.";
-// The library's file name, as the window loads it and tests for it at start-up.
+// The library's file name, as the window loads it and tests for it at start-up,
+// and the command-line tool's default.
 inline constexpr char kLibraryFileName[] = "Rockey2.dll";
 // One per entry point that the library lacks, with the entry point's name:
 // "Error : Get -> RY2_Find()".

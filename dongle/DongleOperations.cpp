@@ -1,21 +1,14 @@
 #include "dongle/DongleOperations.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 
+#include "dongle/DongleBlocks.h"
 #include "dongle/DongleMessages.h"
 
 namespace {
 
-std::string FormatCode(const char* format, int32_t code) {
-    char text[32];
-    // Failure codes show as the eight hex digits of their two's complement.
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(static_cast<uint32_t>(code)));
-    return text;
-}
+std::string FailureText(int32_t code) { return kFailurePrefix + CodeHex(code); }
 
 std::string FormatValue(const char* format, int32_t value) {
     char text[128];
@@ -35,60 +28,31 @@ bool HasEntries(DongleCalls& dongle, DongleDialog& dialog, std::initializer_list
     return true;
 }
 
-// The library's buffers end in a zero byte that is never part of the data, so a
-// text longer than the data part is cut rather than run into that byte.
-void CopyInto(char* buffer, size_t dataBytes, const std::string& text) {
-    std::memcpy(buffer, text.data(), std::min(text.size(), dataBytes));
-}
-
-// Read and Write open the dongle whose UID is the value of the user ID text; an
-// empty text is not refused here, it reads as user ID 0. Returns the handle, or
-// the failure code after showing it.
-int32_t OpenByUserIdText(DongleCalls& dongle, DongleDialog& dialog, const EditorState& state) {
+// The steps Read and Write share up to the open: the entries they need (Find,
+// Open, Close and `call`), a dongle attached, then the dongle whose UID is the
+// value of the user ID text, an empty text not refused here but read as user
+// ID 0. Each failure shows its message; true when `opened` holds the dongle.
+bool OpenForBlock(DongleHandle& opened, DongleCalls& dongle, DongleDialog& dialog, DongleEntry call) {
+    if (!HasEntries(dongle, dialog, {DongleEntry::Find, DongleEntry::Open, call, DongleEntry::Close}))
+        return false;
+    if (!FindDongle(dongle, dialog)) return false;
     int32_t scratch = 0;
-    const int32_t handle = dongle.Open(kOpenByUserId, ParseUserId(state.userIdText), &scratch);
-    if (handle < 0) dialog.ShowMessage(FormatCode(kFailureFormat, handle));
-    return handle;
+    const int32_t result = opened.Open(kOpenByUserId, ParseUserId(dialog.State().userIdText), &scratch);
+    if (result < 0) dialog.ShowMessage(FailureText(result));
+    return result >= 0;
 }
 
 }  // namespace
 
-int32_t ParseUserId(std::string_view text) {
-    constexpr int64_t kMax = INT32_MAX;
-    constexpr int64_t kMinMagnitude = -static_cast<int64_t>(INT32_MIN);
-
-    size_t i = 0;
-    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (i < text.size() && isSpace(text[i])) ++i;
-
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-
-    // Accumulate the magnitude and stop growing it once past the range, so any
-    // number of digits is safe.
-    const int64_t limit = negative ? kMinMagnitude : kMax;
-    int64_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = std::min(magnitude * 10 + (text[i] - '0'), limit);
-    }
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
-}
-
 bool FindDongle(DongleCalls& dongle, DongleDialog& dialog) {
     if (!HasEntries(dongle, dialog, {DongleEntry::Find})) return false;
-    const int32_t count = dongle.Find();
-    if (count < 0) {
-        dialog.ShowMessage(FormatCode(kFindFailedFormat, count));
-        return false;
+    const FindAnswer answer = AskAttached(dongle);
+    switch (answer.attached) {
+        case Attached::FindFailed: dialog.ShowMessage(kFindFailedPrefix + CodeHex(answer.result)); return false;
+        case Attached::None: dialog.ShowMessage(kNoDongleMessage); return false;
+        case Attached::Some: return true;
     }
-    if (count == 0) {
-        dialog.ShowMessage(kNoDongleMessage);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void GenerateUid(DongleCalls& dongle, DongleDialog& dialog) {
@@ -104,23 +68,22 @@ void GenerateUid(DongleCalls& dongle, DongleDialog& dialog) {
     if (!HasEntries(dongle, dialog,
                     {DongleEntry::Find, DongleEntry::Open, DongleEntry::GenUid, DongleEntry::Close}))
         return;
-
-    std::array<char, kSeedBufferSize> seed{};
     if (!FindDongle(dongle, dialog)) return;
 
+    DongleHandle opened(dongle);
     int32_t scratch = 0;
-    const int32_t handle = dongle.Open(kOpenAnyDongle, 0, &scratch);
-    if (handle < 0) {
-        dialog.ShowMessage(FormatCode(kFailureFormat, handle));
+    if (const int32_t result = opened.Open(kOpenAnyDongle, 0, &scratch); result < 0) {
+        dialog.ShowMessage(FailureText(result));
         return;
     }
 
-    CopyInto(seed.data(), kSeedBufferSize - 1, state.seedText);
+    SeedBuffer seed = SeedBufferFor(state.seedText);
     int32_t uid = 0;
-    const int32_t result = dongle.GenUid(handle, &uid, seed.data(), state.protectMode);
-    dongle.Close(handle);
+    const int32_t result = dongle.GenUid(opened.Get(), &uid, seed.data(), ProtectFlag(state.protectMode));
+    // Closed before either message is shown.
+    opened.Close();
     if (result < 0) {
-        dialog.ShowMessage(FormatCode(kFailureFormat, result));
+        dialog.ShowMessage(FailureText(result));
         return;
     }
 
@@ -143,43 +106,34 @@ void CheckUserId(DongleCalls& dongle, DongleDialog& dialog) {
     const int32_t userId = ParseUserId(state.userIdText);
     if (!FindDongle(dongle, dialog)) return;
 
+    DongleHandle opened(dongle);
     int32_t scratch = 0;
-    const int32_t handle = dongle.Open(kOpenByUserId, userId, &scratch);
-    if (handle < 0) {
+    if (opened.Open(kOpenByUserId, userId, &scratch) < 0) {
         // Any failure to open by this UID means no attached dongle has it.
         dialog.ShowMessage(FormatValue(kUserIdAbsentFormat, userId));
         return;
     }
     // The dongle stays open until the user has dismissed the answer.
     dialog.ShowMessage(FormatValue(kUserIdPresentFormat, userId));
-    dongle.Close(handle);
+    opened.Close();
     dialog.UpdateData(false);
 }
 
 void ReadBlock(DongleCalls& dongle, DongleDialog& dialog) {
     dialog.UpdateData(true);
     EditorState& state = dialog.State();
-    if (!HasEntries(dongle, dialog,
-                    {DongleEntry::Find, DongleEntry::Open, DongleEntry::Read, DongleEntry::Close}))
-        return;
+    DongleHandle opened(dongle);
+    if (!OpenForBlock(opened, dongle, dialog, DongleEntry::Read)) return;
 
-    std::array<char, kBlockBufferSize> block{};
-    if (!FindDongle(dongle, dialog)) return;
-
-    const int32_t handle = OpenByUserIdText(dongle, dialog, state);
-    if (handle < 0) return;
-
-    const int32_t result = dongle.Read(handle, state.currentBlock, block.data());
-    dongle.Close(handle);
+    BlockBuffer block{};
+    const int32_t result = dongle.Read(opened.Get(), state.currentBlock, block.data());
+    opened.Close();
     if (result < 0) {
-        dialog.ShowMessage(FormatCode(kFailureFormat, result));
+        dialog.ShowMessage(FailureText(result));
         return;
     }
 
-    // The block's text ends at its first zero byte; the last buffer byte is never
-    // data, even if the library touched it.
-    const auto end = std::find(block.begin(), block.begin() + kBlockBytes, '\0');
-    state.dataText.assign(block.begin(), end);
+    state.dataText = BlockText(block.data());
     state.blockTexts[state.currentBlock] = state.dataText;
     dialog.UpdateData(false);
 }
@@ -187,26 +141,19 @@ void ReadBlock(DongleCalls& dongle, DongleDialog& dialog) {
 void WriteBlock(DongleCalls& dongle, DongleDialog& dialog) {
     dialog.UpdateData(true);
     EditorState& state = dialog.State();
-    if (!HasEntries(dongle, dialog,
-                    {DongleEntry::Find, DongleEntry::Open, DongleEntry::Write, DongleEntry::Close}))
-        return;
+    // Held to the end of the action: a failed write is reported, and "Write OK"
+    // dismissed, before the dongle is closed.
+    DongleHandle opened(dongle);
+    if (!OpenForBlock(opened, dongle, dialog, DongleEntry::Write)) return;
 
-    std::array<char, kBlockBufferSize> block{};
-    if (!FindDongle(dongle, dialog)) return;
-
-    const int32_t handle = OpenByUserIdText(dongle, dialog, state);
-    if (handle < 0) return;
-
-    CopyInto(block.data(), kBlockBytes, state.dataText);
-    const int32_t result = dongle.Write(handle, state.currentBlock, block.data());
+    BlockBuffer block = BlockBufferFor(state.dataText);
+    const int32_t result = dongle.Write(opened.Get(), state.currentBlock, block.data());
     if (result < 0) {
-        dialog.ShowMessage(FormatCode(kFailureFormat, result));
-        dongle.Close(handle);
+        dialog.ShowMessage(FailureText(result));
         return;
     }
 
     state.blockTexts[state.currentBlock] = state.dataText;
-    // Closed only once "Write OK" is dismissed; the controls already show the text.
+    // The controls already show the text.
     dialog.ShowMessage(kWriteOkMessage);
-    dongle.Close(handle);
 }

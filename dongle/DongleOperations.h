@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "dongle/DongleCalls.h"
+#include "dongle/UserIds.h"
 #include "editor/EditorState.h"
 
 // What the actions need of the dialog.
@@ -23,11 +23,6 @@ struct DongleDialog {
     virtual void FocusUserIdEdit() = 0;
     virtual EditorState& State() = 0;
 };
-
-// The user ID text as a signed 32-bit value, read like C's atoi but clamped:
-// leading white space skipped, an optional sign, then digits up to the first other
-// byte; no digits gives 0; beyond the range gives 2147483647 or -2147483648.
-int32_t ParseUserId(std::string_view text);
 
 // true when at least one dongle is attached; otherwise shows why and returns false.
 bool FindDongle(DongleCalls& dongle, DongleDialog& dialog);

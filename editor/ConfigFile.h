@@ -25,10 +25,8 @@ inline constexpr std::size_t kValueDigits = 2 * kConfigRecordSize + 2;  // 5388
 inline constexpr std::size_t kValueReadBufferSize = kValueDigits + 2;
 
 // Fills every byte of record from the state's seed, user ID and five block texts.
-// A text longer than its field is cut (see FillField). That happens only when an
-// edit let through more than its byte limit: the exchange from the controls copies
-// an over-long text into the state after showing its message, and an edit that
-// counts characters instead of bytes takes up to twice the limit in Hangul.
+// Each field has room for the longest text the state can hold, so nothing is cut
+// here; a text longer than its field would be cut as FillField cuts.
 void FillRecordFromState(const EditorState& state, ConfigRecord& record);
 
 // Sets the seed, user ID and five block texts from the record's fields, then the

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "editor/DongleData.h"
+#include "editor/FixedText.h"
 
 struct ConfigRecord {
     char seedBytes[kSeedBytes];
@@ -23,24 +24,15 @@ void ClearRecord(ConfigRecord& record);
 
 // The text a field holds: its bytes up to the first zero byte, or the whole field
 // when it holds none (a foreign file may fill a 513-byte block field completely).
-std::string FieldText(const char* field, std::size_t fieldSize);
-
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
-    return FieldText(field, N);
+    return TextBeforeZero(field, N);
 }
 
-// Puts text at the start of the field and zero bytes after it to the field's end.
-// A text longer than the field is cut at the last whole code page 949 character
-// that fits, so that no half of a double-byte character is stored; the rest of the
-// field is zero. Returns the number of text bytes stored.
-std::size_t FillField(char* field, std::size_t fieldSize, std::string_view text);
-
+// Puts text at the start of the field and zero bytes after it to the field's end;
+// a text longer than the field is cut by the one rule of editor/FixedText.h.
+// Returns the number of text bytes stored.
 template <std::size_t N>
 std::size_t FillField(char (&field)[N], std::string_view text) {
-    return FillField(field, N, text);
+    return PutText(field, N, text);
 }
-
-// Length of the longest start of text that fits in limit bytes without splitting a
-// double-byte character (lead bytes 0x81 to 0xFE take the following byte with them).
-std::size_t WholeCharacterPrefix(std::string_view text, std::size_t limit);

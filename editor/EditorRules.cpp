@@ -10,9 +10,9 @@ std::string SeedCounterText(std::size_t seedByteLength) {
     return "SEED Code (" + std::to_string(seedByteLength) + "/64bytes)";
 }
 
-int32_t ProtectModeFromRadios(bool readWriteOn, bool readOnlyOn, int32_t currentMode) {
-    if (readWriteOn) return 0;
-    if (readOnlyOn) return 1;
+ProtectMode ProtectModeFromRadios(bool readWriteOn, bool readOnlyOn, ProtectMode currentMode) {
+    if (readWriteOn) return ProtectMode::ReadWrite;
+    if (readOnlyOn) return ProtectMode::ReadOnly;
     return currentMode;
 }
 

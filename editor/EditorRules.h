@@ -15,8 +15,9 @@
 std::string SeedCounterText(std::size_t seedByteLength);
 
 // Protection mode from the checks of radio 1005 ("Read / Write") and 1006 ("Read
-// Only"): 0 when 1005 is on, else 1 when 1006 is on, else the current mode.
-int32_t ProtectModeFromRadios(bool readWriteOn, bool readOnlyOn, int32_t currentMode);
+// Only"): ReadWrite when 1005 is on, else ReadOnly when 1006 is on, else the
+// current mode.
+ProtectMode ProtectModeFromRadios(bool readWriteOn, bool readOnlyOn, ProtectMode currentMode);
 
 // Block from the checks of radios 1011 to 1015 (index = block): the first that is
 // on, else the current block.

@@ -17,7 +17,7 @@ constexpr int kDataLimit = kBlockBytes;
 
 struct EditorState {
     std::string seedText;            // at most 64 bytes
-    int32_t protectMode = 0;         // 0 "Read / Write", 1 "Read Only"
+    ProtectMode protectMode = ProtectMode::ReadWrite;
     std::string userIdText;          // at most 64 bytes
     int32_t currentBlock = 0;        // 0 to 4
     std::string dataText;            // text of the current block, CR LF line breaks

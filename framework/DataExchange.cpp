@@ -1,5 +1,8 @@
 #include "framework/DataExchange.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "framework/Wnd.h"
 
 HWND CDataExchange::PrepareCtrl(int id) {
@@ -22,8 +25,14 @@ void CDataExchange::Fail() {
 }
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
-    if (dx->HasFailed()) return;
-    if (!control.m_hWnd) control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
+    if (dx->HasFailed() || control.m_hWnd) return;
+    // A member left unbound would take every later call in silence. Only a fault
+    // of the program gets here (no such control in the template, or a control
+    // bound to two members), so it goes the way of every such fault: thrown, and
+    // shown by the window procedure that runs the exchange.
+    if (!control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd))
+        throw std::runtime_error("DDX_Control: the control with id " + std::to_string(id) +
+                                 " cannot be bound to its member");
 }
 
 void DDX_Text(CDataExchange* dx, int id, CString& value) {

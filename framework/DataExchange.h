@@ -29,6 +29,8 @@ private:
 };
 
 // Binds a member to the template's control with this id on the first exchange.
+// Throws std::runtime_error when it cannot: no control with that id, or one
+// that another member holds already.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 // The whole text of an edit and a member: save copies the edit's text in; load
 // sets the edit's text when it differs from the member.

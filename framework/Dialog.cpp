@@ -157,10 +157,7 @@ void CDialog::RunModalLoop() {
             break;
         }
         if (got < 0) break;
-        if (!AfxWalkPreTranslateTree(m_hWnd, &msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
+        AfxPumpMessageStep(m_hWnd, &msg);
     }
 }
 

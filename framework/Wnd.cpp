@@ -228,6 +228,12 @@ BOOL AfxWalkPreTranslateTree(HWND root, MSG* msg) {
     return FALSE;
 }
 
+void AfxPumpMessageStep(HWND root, MSG* msg) {
+    if (AfxWalkPreTranslateTree(root, msg)) return;
+    ::TranslateMessage(msg);
+    ::DispatchMessageW(msg);
+}
+
 bool CWnd::IsExchangeRunning(HWND hwnd) {
     for (HWND h : exchangeWindows)
         if (h == hwnd) return true;

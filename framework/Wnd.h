@@ -114,6 +114,13 @@ void AfxReportUncaught(HWND hwnd);
 // to and including `root`; TRUE when one of them consumed the message.
 BOOL AfxWalkPreTranslateTree(HWND root, MSG* msg);
 
+// One queued message through the framework's loop step: the pre-translation
+// walk up to `root`, then, unless a window consumed it, translation and
+// dispatch (the W functions, so that typed Hangul arrives whole). The modal
+// loop runs every message through this step, and so does any other pump that
+// must behave as the program does.
+void AfxPumpMessageStep(HWND root, MSG* msg);
+
 class CStatic : public CWnd {};
 
 class CButton : public CWnd {

@@ -7,6 +7,7 @@
 #include "editor/ConfigFile_win.h"
 #include "editor/EditorMessages.h"
 #include "framework/FileDialog.h"
+#include "ui/ConfigFileHandlers.h"
 #include "ui/VeltorDlg.h"
 
 namespace {

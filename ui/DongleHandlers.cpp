@@ -9,11 +9,10 @@
 #include "dongle/DongleOperations.h"
 #include "ui/VeltorDlg.h"
 
-namespace {
-
-class DialogSide final : public DongleDialog {
+// The dialog as the dongle actions see it.
+class DongleDialogSide final : public DongleDialog {
 public:
-    explicit DialogSide(CVeltorDlg& dlg) : dlg(dlg) {}
+    explicit DongleDialogSide(CVeltorDlg& dlg) : dlg(dlg) {}
 
     bool UpdateData(bool saveAndValidate) override { return dlg.UpdateData(saveAndValidate ? TRUE : FALSE) != FALSE; }
     void ShowMessage(const std::string& text) override { AfxMessageBox(text, MB_OK); }
@@ -21,14 +20,17 @@ public:
     void FocusUserIdEdit() override { dlg.userIdEdit.SetFocus(); }
     EditorState& State() override { return dlg.editor; }
 
+    DongleCalls& Calls() { return dlg.dongleCalls; }
+
 private:
     CVeltorDlg& dlg;
 };
 
-template <class Action>
-auto Run(CVeltorDlg& dlg, Action action) {
-    DialogSide dialog(dlg);
-    return action(*dlg.dongleCalls, dialog);
+namespace {
+
+void Run(CVeltorDlg& dlg, void (*action)(DongleCalls&, DongleDialog&)) {
+    DongleDialogSide dialog(dlg);
+    action(dialog.Calls(), dialog);
 }
 
 }  // namespace
@@ -47,8 +49,6 @@ void CVeltorDlg::OnDestroy() {
     CDialog::OnDestroy();
     library.Release();
 }
-
-bool CVeltorDlg::FindDongle() { return Run(*this, ::FindDongle); }
 
 void CVeltorDlg::OnGenerateUid() { Run(*this, ::GenerateUid); }
 void CVeltorDlg::OnCheckUserId() { Run(*this, ::CheckUserId); }

@@ -4,7 +4,12 @@
 #include "ui/AboutDlg.h"
 
 namespace {
-const MessageMapEntry kEntries[] = {
+
+constexpr char kExitQuestion[] = "Exit?";
+
+}  // namespace
+
+const MessageMapEntry CVeltorDlg::messageEntries[] = {
     OnMessage<WM_SYSCOMMAND, &CVeltorDlg::OnSysCommand>(),
     OnMessage<WM_PAINT, &CVeltorDlg::OnPaint>(),
     OnMessage<WM_QUERYDRAGICON, &CVeltorDlg::OnQueryDragIcon>(),
@@ -29,11 +34,11 @@ const MessageMapEntry kEntries[] = {
     OnCommand<&CVeltorDlg::OnOkCommand>(IDOK),
     OnCommand<&CVeltorDlg::OnExit>(IDCANCEL),
 };
-}  // namespace
 
-const MessageMap CVeltorDlg::messageMap = MakeMessageMap(&CDialog::messageMap, kEntries);
+const MessageMap CVeltorDlg::messageMap = MakeMessageMap(&CDialog::messageMap, messageEntries);
 
-CVeltorDlg::CVeltorDlg() : CDialog(IDD_VELTOR_DIALOG) {
+CVeltorDlg::CVeltorDlg(const DongleCallsThrough& through)
+    : CDialog(IDD_VELTOR_DIALOG), dongleCalls(through ? through(library) : library) {
     icon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 

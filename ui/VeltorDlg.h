@@ -2,6 +2,8 @@
 // The program's main window: a modal dialog from template 102 with the menu bar,
 // the editing controls, the window's skin and the four action buttons.
 
+#include <functional>
+
 #include "dongle/DongleLibrary_win.h"
 #include "editor/EditorState.h"
 #include "framework/DataExchange.h"
@@ -13,15 +15,27 @@
 
 class CVeltorDlg : public CDialog {
 public:
-    CVeltorDlg();
+    // How the dongle actions reach the library the window loads: straight, or
+    // through a layer over it that `through` gives (a test records the calls).
+    using DongleCallsThrough = std::function<DongleCalls&(DongleCalls& library)>;
+
+    explicit CVeltorDlg(const DongleCallsThrough& through = {});
     ~CVeltorDlg() override;
 
     static const MessageMap messageMap;
     const MessageMap* GetMessageMap() const override { return &messageMap; }
 
+protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnInitDialog() override;
+
+private:
+    // The map's entries name the handlers below.
+    static const MessageMapEntry messageEntries[];
+    // The tests look inside through a view of their own.
+    friend struct VeltorDlgInside;
+    friend class DongleDialogSide;
 
     // Window
     void OnSysCommand(UINT id, LPARAM lp);
@@ -35,6 +49,9 @@ public:
     bool BindDongleLibrary();
 
     // Window skin (ui/WindowSkin.cpp)
+    struct SkinButton;
+    // The four image buttons: member, id, caption and place.
+    static const SkinButton skinButtons[];
     void ApplyWindowSkin();
     void OnPaint();
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType);
@@ -55,7 +72,6 @@ public:
     void OnDataMaxText();
 
     // Dongle operations (ui/DongleHandlers.cpp)
-    bool FindDongle();
     void OnGenerateUid();
     void OnCheckUserId();
     void OnReadBlock();
@@ -88,20 +104,11 @@ public:
 
     CBitmap backgroundBitmap;
     BITMAP backgroundInfo{};
-    // The vendor library, loaded while the window exists. The dongle actions
-    // call it through dongleCalls, which a test may point at a recording layer
-    // over the library.
+    // The vendor library, loaded while the window exists, and what the dongle
+    // actions call: the library or the layer over it.
     DongleLibrary library;
-    DongleCalls* dongleCalls = &library;
+    DongleCalls& dongleCalls;
     HICON icon = nullptr;
 };
-
-inline constexpr char kExitQuestion[] = "Exit?";
-
-class CFileDialog;
-// Shows the Open or Save dialog; true when a file name was chosen. A dialog
-// that could not be shown at all is not a cancel: the user is told, with the
-// platform's error code.
-bool ChooseConfigFile(CFileDialog& dialog);
 
 static_assert(IDC_BLOCK_RADIO_4 - IDC_BLOCK_RADIO_0 + 1 == kBlockCount, "one block radio per block, ids in a row");

@@ -8,28 +8,28 @@
 
 namespace {
 
-// The buttons' corners measured from the window's outer top-left corner (frame,
-// caption bar and menu bar included); the frame and bar sizes are subtracted
-// to get client coordinates.
-struct SkinButton {
-    CImageButton5 CVeltorDlg::*member;
-    UINT id;
-    const char* caption;
-    RECT outer;
-};
-const SkinButton kButtons[] = {
-    {&CVeltorDlg::generateUidButton, IDC_GENERATE_UID_BUTTON, "UID 생성하기", {541, 97, 701, 125}},
-    {&CVeltorDlg::checkUserIdButton, IDC_CHECK_USER_ID_BUTTON, "User ID 확인", {541, 219, 701, 247}},
-    {&CVeltorDlg::readButton, IDC_READ_BUTTON, "Read", {163, 475, 323, 503}},
-    {&CVeltorDlg::writeButton, IDC_WRITE_BUTTON, "Write", {423, 475, 583, 503}},
-};
-
 
 // The background colour given to the transparent controls; with the hollow
 // brush and the transparent mode it never shows.
 constexpr COLORREF kTransparentBackColor = RGB(255, 0, 0);
 
 }  // namespace
+
+// The buttons' corners measured from the window's outer top-left corner (frame,
+// caption bar and menu bar included); the frame and bar sizes are subtracted
+// to get client coordinates.
+struct CVeltorDlg::SkinButton {
+    CImageButton5 CVeltorDlg::*member;
+    UINT id;
+    const char* caption;
+    RECT outer;
+};
+const CVeltorDlg::SkinButton CVeltorDlg::skinButtons[] = {
+    {&CVeltorDlg::generateUidButton, IDC_GENERATE_UID_BUTTON, "UID 생성하기", {541, 97, 701, 125}},
+    {&CVeltorDlg::checkUserIdButton, IDC_CHECK_USER_ID_BUTTON, "User ID 확인", {541, 219, 701, 247}},
+    {&CVeltorDlg::readButton, IDC_READ_BUTTON, "Read", {163, 475, 323, 503}},
+    {&CVeltorDlg::writeButton, IDC_WRITE_BUTTON, "Write", {423, 475, 583, 503}},
+};
 
 void CVeltorDlg::ApplyWindowSkin() {
     backgroundBitmap.Attach(::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_BACKGROUND)));
@@ -52,7 +52,7 @@ void CVeltorDlg::ApplyWindowSkin() {
     const int menu = ::GetSystemMetrics(SM_CYMENU);
     const int top = menu + caption + frame;
 
-    for (const SkinButton& b : kButtons) {
+    for (const SkinButton& b : skinButtons) {
         const RECT r{b.outer.left - frame, b.outer.top - top, b.outer.right - frame, b.outer.bottom - top};
         CImageButton5& button = this->*b.member;
         button.Create(nullptr, b.caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, r, this, b.id, nullptr);

@@ -597,29 +597,6 @@ TEST(Edge, AFailedReadOrWriteIsNeverTakenForTheEnd) {
     EXPECT_EQ(reason, "error 112, the disk is full");
 }
 
-// The reason a refused configuration file is given: the first thing wrong.
-TEST(ConfigFileReasons, NameWhatIsWrongWithTheValue) {
-    ConfigRecord record;
-    ClearRecord(record);
-    FillField(record.seedBytes, "seed");
-    const std::string good = EncodeValue(record);
-    std::string badDigit = good;
-    badDigit[10] = 'G';
-    std::string badSum = good;
-    badSum.back() = badSum.back() == '0' ? '1' : '0';
-    const std::pair<std::string, const char*> cases[] = {
-        {good, ""},
-        {"", "no section [ROCKEY2] with a key Value"},
-        {good.substr(1), "the value has 5387 characters, not 5388 hexadecimal digits"},
-        {badDigit, "a character other than a hexadecimal digit at 11"},
-        {badSum, "checksum does not match"},
-    };
-    for (const auto& [value, reason] : cases) {
-        EXPECT_EQ(ValueFormProblem(value).empty(), *reason == '\0') << reason;
-        EXPECT_TRUE(Has(ValueFormProblem(value), reason)) << ValueFormProblem(value);
-    }
-}
-
 TEST(Texts, UserIdArgumentsAreWholeNumbersInRange) {
     const std::pair<const char*, std::optional<int32_t>> cases[] = {
         {"0", 0}, {"-2", -2}, {"+7", 7}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},

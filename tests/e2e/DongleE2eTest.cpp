@@ -4,23 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "E2eSupport.h"
+#include "emulator/core/ErrorCodes.h"
 
 namespace {
 
-constexpr int kSeedEdit = 1002;
-constexpr int kGenerateUid = 1003;
-constexpr int kReadWriteRadio = 1005;
-constexpr int kReadOnlyRadio = 1006;
-constexpr int kUserIdEdit = 1009;
-constexpr int kCheckUserId = 1010;
-constexpr int kBlockRadio0 = 1011;
-constexpr int kDataEdit = 1016;
-constexpr int kRead = 1017;
-constexpr int kWrite = 1018;
+// The window's message for a library failure code.
+std::string FailureMessage(int32_t code) {
+    char text[32];
+    std::snprintf(text, sizeof text, "ERROR: %08x", static_cast<unsigned>(code));
+    return text;
+}
 
 const std::string kReplugHint = "\nYou must plug out Rockey2 and re-plug to enable new uid.";
 
@@ -60,7 +58,7 @@ protected:
         main = program->WaitMainWindow();
         ASSERT_NE(main, nullptr);
         Pause(300);
-        for (int id : {kGenerateUid, kCheckUserId, kRead, kWrite})
+        for (int id : {IDC_GENERATE_UID_BUTTON, IDC_CHECK_USER_ID_BUTTON, IDC_READ_BUTTON, IDC_WRITE_BUTTON})
             ASSERT_NE(VisibleButton(main, id), nullptr) << "image button " << id;
     }
 
@@ -95,7 +93,7 @@ protected:
         Key(VK_DELETE);
         TypeText(text);
     }
-    void SelectBlock(int block) { ClickControl(Item(kBlockRadio0 + block)); }
+    void SelectBlock(int block) { ClickControl(Item(IDC_BLOCK_RADIO_0 + block)); }
 
     TempDir cwd;
     std::unique_ptr<Program> program;
@@ -106,35 +104,35 @@ protected:
 
 TEST_F(DongleE2e, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) {
     // "veltor" derives UID 755785572 in the emulator.
-    ClickControl(Item(kReadWriteRadio));
-    TypeInto(kSeedEdit, "veltor");
-    EXPECT_EQ(ClickAction(kGenerateUid), "UID is 755785572." + kReplugHint);
-    EXPECT_EQ(Text(Item(kUserIdEdit)), "755785572");
+    ClickControl(Item(IDC_READ_WRITE_RADIO));
+    TypeInto(IDC_SEED_EDIT, "veltor");
+    EXPECT_EQ(ClickAction(IDC_GENERATE_UID_BUTTON), "UID is 755785572." + kReplugHint);
+    EXPECT_EQ(Text(Item(IDC_USER_ID_EDIT)), "755785572");
 
-    EXPECT_EQ(ClickAction(kCheckUserId), "User ID 755785572 does not exist.");
+    EXPECT_EQ(ClickAction(IDC_CHECK_USER_ID_BUTTON), "User ID 755785572 does not exist.");
     ASSERT_EQ(Tool("replug 1"), 0);
-    EXPECT_EQ(ClickAction(kCheckUserId), "User ID 755785572 exist already.");
+    EXPECT_EQ(ClickAction(IDC_CHECK_USER_ID_BUTTON), "User ID 755785572 exist already.");
 
     SelectBlock(1);
-    TypeInto(kDataEdit, "first block");
-    EXPECT_EQ(ClickAction(kWrite), "Write OK");
+    TypeInto(IDC_DATA_EDIT, "first block");
+    EXPECT_EQ(ClickAction(IDC_WRITE_BUTTON), "Write OK");
     SelectBlock(3);
-    TypeInto(kDataEdit, "third block");
-    EXPECT_EQ(ClickAction(kWrite), "Write OK");
+    TypeInto(IDC_DATA_EDIT, "third block");
+    EXPECT_EQ(ClickAction(IDC_WRITE_BUTTON), "Write OK");
     EXPECT_EQ(BlockOnDongle(1, 1), "first block");
     EXPECT_EQ(BlockOnDongle(1, 3), "third block");
 
     // Change block 1 behind the program's back: Read shows what the dongle holds.
     ASSERT_EQ(Tool("write-block 1 1 --text \"changed on the dongle\""), 0);
     SelectBlock(1);
-    EXPECT_EQ(Text(Item(kDataEdit)), "first block");
-    ClickControl(VisibleButton(main, kRead));
-    EXPECT_TRUE(WaitUntil(5000, [&] { return Text(Item(kDataEdit)) == "changed on the dongle"; }))
-        << Text(Item(kDataEdit));
+    EXPECT_EQ(Text(Item(IDC_DATA_EDIT)), "first block");
+    ClickControl(VisibleButton(main, IDC_READ_BUTTON));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Text(Item(IDC_DATA_EDIT)) == "changed on the dongle"; }))
+        << Text(Item(IDC_DATA_EDIT));
     SelectBlock(3);
-    TypeInto(kDataEdit, "not written");
-    ClickControl(VisibleButton(main, kRead));
-    EXPECT_TRUE(WaitUntil(5000, [&] { return Text(Item(kDataEdit)) == "third block"; })) << Text(Item(kDataEdit));
+    TypeInto(IDC_DATA_EDIT, "not written");
+    ClickControl(VisibleButton(main, IDC_READ_BUTTON));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Text(Item(IDC_DATA_EDIT)) == "third block"; })) << Text(Item(IDC_DATA_EDIT));
     EXPECT_EQ(NextMessage(500), "");
     EXPECT_TRUE(::IsWindowVisible(main));
 }
@@ -145,53 +143,53 @@ TEST_F(DongleE2e, ReadOnlyDongleFromReturnInTheEditsRefusesTheWrite) {
     ASSERT_EQ(Tool("attach"), 0);
 
     // "batsoxo" derives UID -2. Return in the seed edit starts Generate UID once.
-    ClickControl(Item(kReadOnlyRadio));
-    TypeInto(kSeedEdit, "batsoxo");
+    ClickControl(Item(IDC_READ_ONLY_RADIO));
+    TypeInto(IDC_SEED_EDIT, "batsoxo");
     Key(VK_RETURN);
     EXPECT_EQ(NextMessage(), "UID is -2." + kReplugHint);
     EXPECT_EQ(NextMessage(700), "");
     EXPECT_TRUE(::IsWindowVisible(main));
-    EXPECT_EQ(Text(Item(kUserIdEdit)), "-2");
+    EXPECT_EQ(Text(Item(IDC_USER_ID_EDIT)), "-2");
 
     ASSERT_EQ(Tool("replug 2"), 0);
-    ClickControl(Item(kUserIdEdit));
+    ClickControl(Item(IDC_USER_ID_EDIT));
     Key(VK_RETURN);
     EXPECT_EQ(NextMessage(), "User ID -2 exist already.");
     EXPECT_EQ(NextMessage(700), "");
     EXPECT_TRUE(::IsWindowVisible(main));
 
     SelectBlock(0);
-    TypeInto(kDataEdit, "refused");
-    EXPECT_EQ(ClickAction(kWrite), "ERROR: ee000025");  // the emulator's read-only code
+    TypeInto(IDC_DATA_EDIT, "refused");
+    EXPECT_EQ(ClickAction(IDC_WRITE_BUTTON), FailureMessage(rk2emu::kErrProtected));
     EXPECT_EQ(BlockOnDongle(2, 0), "");
     EXPECT_EQ(BlockOnDongle(1, 0), "");
 }
 
 TEST_F(DongleE2e, InjectedFailureOfEachActionShowsItsMessage) {
     ASSERT_EQ(Tool("set-uid 1 4242"), 0);
-    TypeInto(kSeedEdit, "veltor");
+    TypeInto(IDC_SEED_EDIT, "veltor");
     struct Case {
         const char* inject;
         int button;
         std::string message;
     };
     const Case cases[] = {
-        {"RY2_GenUID 0xee0000b1", kGenerateUid, "ERROR: ee0000b1"},
-        {"RY2_Open 0xee0000b2", kCheckUserId, "User ID 4242 does not exist."},
-        {"RY2_Read 0xee0000b3", kRead, "ERROR: ee0000b3"},
-        {"RY2_Write 0xee0000b4", kWrite, "ERROR: ee0000b4"},
-        {"RY2_Find 0", kRead, "ERROR: Not found any rockey2"},
-        {"RY2_Find -1", kWrite, "ERROR of find: ffffffff"},
+        {"RY2_GenUID 0xee0000b1", IDC_GENERATE_UID_BUTTON, "ERROR: ee0000b1"},
+        {"RY2_Open 0xee0000b2", IDC_CHECK_USER_ID_BUTTON, "User ID 4242 does not exist."},
+        {"RY2_Read 0xee0000b3", IDC_READ_BUTTON, "ERROR: ee0000b3"},
+        {"RY2_Write 0xee0000b4", IDC_WRITE_BUTTON, "ERROR: ee0000b4"},
+        {"RY2_Find 0", IDC_READ_BUTTON, "ERROR: Not found any rockey2"},
+        {"RY2_Find -1", IDC_WRITE_BUTTON, "ERROR of find: ffffffff"},
     };
     for (const Case& c : cases) {
-        TypeInto(kUserIdEdit, "4242");
+        TypeInto(IDC_USER_ID_EDIT, "4242");
         ASSERT_EQ(Tool(std::string("inject ") + c.inject + " --times 1"), 0);
         EXPECT_EQ(ClickAction(c.button), c.message) << c.inject;
     }
     // Every failure was for one call only; the actions work again.
-    TypeInto(kUserIdEdit, "4242");
-    EXPECT_EQ(ClickAction(kCheckUserId), "User ID 4242 exist already.");
-    TypeInto(kDataEdit, "after the failures");
-    EXPECT_EQ(ClickAction(kWrite), "Write OK");
+    TypeInto(IDC_USER_ID_EDIT, "4242");
+    EXPECT_EQ(ClickAction(IDC_CHECK_USER_ID_BUTTON), "User ID 4242 exist already.");
+    TypeInto(IDC_DATA_EDIT, "after the failures");
+    EXPECT_EQ(ClickAction(IDC_WRITE_BUTTON), "Write OK");
     EXPECT_EQ(BlockOnDongle(1, 0), "after the failures");
 }

@@ -73,7 +73,7 @@ HWND Program::WaitMainWindow(int timeoutMs) {
     HWND main = nullptr;
     WaitUntil(timeoutMs, [&] {
         for (HWND h : TopLevelWindows())
-            if (ClassOf(h) == "#32770" && ::GetDlgItem(h, 1002)) main = h;
+            if (ClassOf(h) == "#32770" && ::GetDlgItem(h, IDC_SEED_EDIT)) main = h;
         return main != nullptr || !Running();
     });
     return main;
@@ -83,7 +83,7 @@ HWND Program::WaitMessageBox(int timeoutMs) {
     HWND box = nullptr;
     WaitUntil(timeoutMs, [&] {
         for (HWND h : TopLevelWindows())
-            if (ClassOf(h) == "#32770" && ::GetDlgItem(h, 0xFFFF) && !::GetDlgItem(h, 1002)) box = h;
+            if (ClassOf(h) == "#32770" && ::GetDlgItem(h, 0xFFFF) && !::GetDlgItem(h, IDC_SEED_EDIT)) box = h;
         return box != nullptr || !Running();
     });
     if (box) Pause(100);  // let it finish activating before it is answered

@@ -12,6 +12,7 @@
 #include "BuildOutputs.h"
 #include "Processes.h"
 #include "TestFiles.h"
+#include "res/resource.h"
 
 // The program under test.
 std::string ProgramPath();

@@ -12,7 +12,7 @@ void ExpectRefusal(Program& program) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(MessageBoxText(box), kMissingLibraryMessage);
     EXPECT_EQ(Text(box), "veltor");
-    for (HWND h : program.TopLevelWindows()) EXPECT_EQ(::GetDlgItem(h, 1002), nullptr);
+    for (HWND h : program.TopLevelWindows()) EXPECT_EQ(::GetDlgItem(h, IDC_SEED_EDIT), nullptr);
     PressButton(box, IDOK);
     DWORD code = 1;
     EXPECT_TRUE(program.WaitExit(10000, &code));
@@ -82,23 +82,23 @@ TEST_F(MainWindow, OpensCentredWithTheFocusInTheSeedEditAndTabCyclesTheEdits) {
     EXPECT_NEAR((r.left + r.right) / 2, (work.left + work.right) / 2, 1);
     EXPECT_NEAR((r.top + r.bottom) / 2, (work.top + work.bottom) / 2, 1);
 
-    EXPECT_EQ(FocusOf(main), ::GetDlgItem(main, 1002));
+    EXPECT_EQ(FocusOf(main), ::GetDlgItem(main, IDC_SEED_EDIT));
     std::vector<int> order;
     for (int i = 0; i < 3; ++i) {
         Key(VK_TAB);
         order.push_back(::GetDlgCtrlID(FocusOf(main)));
     }
-    EXPECT_EQ(order, (std::vector<int>{1009, 1016, 1002}));
+    EXPECT_EQ(order, (std::vector<int>{IDC_USER_ID_EDIT, IDC_DATA_EDIT, IDC_SEED_EDIT}));
 
     // A radio chosen with the mouse does not join the tab order either.
-    ClickControl(::GetDlgItem(main, 1013));
-    ClickControl(::GetDlgItem(main, 1002));
+    ClickControl(::GetDlgItem(main, IDC_BLOCK_RADIO_2));
+    ClickControl(::GetDlgItem(main, IDC_SEED_EDIT));
     order.clear();
     for (int i = 0; i < 3; ++i) {
         Key(VK_TAB);
         order.push_back(::GetDlgCtrlID(FocusOf(main)));
     }
-    EXPECT_EQ(order, (std::vector<int>{1009, 1016, 1002}));
+    EXPECT_EQ(order, (std::vector<int>{IDC_USER_ID_EDIT, IDC_DATA_EDIT, IDC_SEED_EDIT}));
 }
 
 TEST_F(MainWindow, EscAsksExitNoKeepsItOpenYesEndsTheProgram) {

@@ -119,13 +119,13 @@ TEST(ConfigFileLayout, LoadKeepsModeAndBlockAndShowsTheCurrentBlocksText) {
         record.blockBytes[block][0] = static_cast<char>('0' + block);
 
     EditorState state;
-    state.protectMode = 1;
+    state.protectMode = ProtectMode::ReadOnly;
     state.currentBlock = 3;
     state.dataText = "typed";
     state.blockTexts[0] = "old";
     TakeRecordIntoState(record, state);
 
-    EXPECT_EQ(state.protectMode, 1);
+    EXPECT_EQ(state.protectMode, ProtectMode::ReadOnly);
     EXPECT_EQ(state.currentBlock, 3);
     EXPECT_EQ(state.seedText, "seed");
     EXPECT_EQ(state.userIdText, "42");
@@ -152,8 +152,8 @@ TEST(ConfigFileLayout, LoadThenSaveWritesTheSameValue) {
     EXPECT_EQ(EncodeValue(saved), value);
 }
 
-// An edit that let through more than its byte limit leaves an over-long text in the
-// state; the field takes the longest start that ends on a whole character.
+// A text longer than its field keeps the bytes that fit, cut at a byte, and the
+// rest of the field is zero.
 struct CutCase {
     const char* name;
     std::string text;
@@ -164,7 +164,7 @@ void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class FieldCut : public ::testing::TestWithParam<CutCase> {};
 
-TEST_P(FieldCut, StoresWholeCharactersOnlyAndZerosTheRest) {
+TEST_P(FieldCut, StoresTheBytesThatFitAndZerosTheRest) {
     char field[64];
     std::memset(field, 0x55, sizeof field);
     EXPECT_EQ(FillField(field, GetParam().text), GetParam().stored.size());
@@ -176,12 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
     OverLong, FieldCut,
     ::testing::Values(
         CutCase{"Latin", std::string(70, 'a'), std::string(64, 'a')},
-        CutCase{"HangulAtTheEdge", std::string(63, 'a') + "\xB0\xA1", std::string(63, 'a')},
+        CutCase{"HangulAtTheEdge", std::string(63, 'a') + "\xB0\xA1", std::string(63, 'a') + "\xB0"},
         CutCase{"HangulOnly", [] { std::string s; for (int i = 0; i < 40; ++i) s += "\xC7\xD1"; return s; }(),
                 [] { std::string s; for (int i = 0; i < 32; ++i) s += "\xC7\xD1"; return s; }()},
-        // The second byte of a pair may look like a lead byte; pairs are counted from
-        // the start, so this one still fits whole.
-        CutCase{"TrailLooksLikeLead", std::string(62, 'a') + "\xB0\xB0" + "b", std::string(62, 'a') + "\xB0\xB0"}),
+        CutCase{"Fits", std::string(62, 'a') + "\xB0\xB0", std::string(62, 'a') + "\xB0\xB0"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- value form ----------------------------------------------------------------
@@ -232,6 +230,44 @@ INSTANTIATE_TEST_SUITE_P(
         Edited("BlankInside", false, [](std::string& v) { v[2000] = ' '; }),
         Edited("LeadingBlank", false, [](std::string& v) { v = " " + v.substr(1); }),
         Edited("TrailingBlank", false, [](std::string& v) { v.back() = ' '; })),
+    [](const auto& info) { return info.param.name; });
+
+// The reason a refused value is given (the command-line tool prints it): the
+// first thing wrong.
+struct ReasonCase {
+    const char* name;
+    std::string value;
+    const char* reason;  // a part of the reason; "" for a value that is accepted
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+
+class ValueFormReasons : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(ValueFormReasons, NameWhatIsWrongWithTheValue) {
+    const std::string problem = ValueFormProblem(GetParam().value);
+    EXPECT_EQ(problem.empty(), *GetParam().reason == '\0') << problem;
+    EXPECT_NE(problem.find(GetParam().reason), std::string::npos) << problem;
+}
+
+std::string GoodValue() {
+    ConfigRecord record;
+    ClearRecord(record);
+    FillField(record.seedBytes, "seed");
+    return EncodeValue(record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValueFormReasons,
+    ::testing::Values(
+        ReasonCase{"Good", GoodValue(), ""},
+        ReasonCase{"Missing", "", "no section [ROCKEY2] with a key Value"},
+        ReasonCase{"OneShort", GoodValue().substr(1), "the value has 5387 characters, not 5388 hexadecimal digits"},
+        ReasonCase{"NotADigit", [] { std::string v = GoodValue(); v[10] = 'G'; return v; }(),
+                   "a character other than a hexadecimal digit at 11"},
+        ReasonCase{"BadChecksum",
+                   [] { std::string v = GoodValue(); v.back() = v.back() == '0' ? '1' : '0'; return v; }(),
+                   "checksum does not match"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- whole file ----------------------------------------------------------------

@@ -52,7 +52,7 @@ public:
     }
     int32_t Close(int32_t handle) override {
         Enter(DongleEntry::Close, "Close(" + std::to_string(handle) + ")");
-        return 0;
+        return -1;  // the actions must not look at it
     }
     int32_t GenUid(int32_t handle, int32_t* uid, char* seed65, int32_t protect) override {
         Enter(DongleEntry::GenUid,
@@ -119,7 +119,7 @@ using Action = void (*)(DongleCalls&, DongleDialog&);
 class DongleActionTest : public ::testing::Test {
 protected:
     DongleActionTest() {
-        dialog.state.protectMode = 1;
+        dialog.state.protectMode = ProtectMode::ReadOnly;
         dialog.state.currentBlock = 2;
     }
     Log log;
@@ -180,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(Steps, GenerateUidRun, ::testing::Values(
     RunCase{.name = "GenUidFails", .second = -0x1234,
             .calls = {"Save", "Find", "Open(0,0)", "GenUid(7,1)", "Close(7)", Box("ERROR: ffffedcc")}},
     RunCase{.name = "Generated", .open = 0,
-            .calls = {"Save", "Find", "Open(0,0)", "GenUid(0,1)", "Close(0)", Box(kUidShown), "Refresh"}}),
+            .calls = {"Save", "Find", "Open(0,0)", "GenUid(0,1)", "Close(0)", Box(kUidShown), "Refresh"}},
+    // Any non-negative result is success, and a positive count means at least one.
+    RunCase{.name = "PositiveResults", .find = 3, .second = 1,
+            .calls = {"Save", "Find", "Open(0,0)", "GenUid(7,1)", "Close(7)", Box(kUidShown), "Refresh"}}),
     CaseName);
 
 using CheckUserIdRun = DongleRun;
@@ -201,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, CheckUserIdRun, ::testing::Values(
     RunCase{.name = "BlanksReadAsZero", .userIdEdit = "  ", .open = -1,
             .calls = {"Save", "Find", "Open(1,0)", Box("User ID 0 does not exist.")}},
     RunCase{.name = "Exists", .open = 0,
-            .calls = {"Save", "Find", "Open(1,42)", Box("User ID 42 exist already."), "Close(0)", "Refresh"}}),
+            .calls = {"Save", "Find", "Open(1,42)", Box("User ID 42 exist already."), "Close(0)", "Refresh"}},
+    RunCase{.name = "ExistsAmongSeveral", .find = 5, .open = 3,
+            .calls = {"Save", "Find", "Open(1,42)", Box("User ID 42 exist already."), "Close(3)", "Refresh"}}),
     CaseName);
 
 using ReadBlockRun = DongleRun;
@@ -220,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, ReadBlockRun, ::testing::Values(
     RunCase{.name = "NoLeadingDigitsOpensZero", .userIdEdit = "x12",
             .calls = {"Save", "Find", "Open(1,0)", "Read(7,2)", "Close(7)", "Refresh"}},
     RunCase{.name = "Read", .open = 0,
-            .calls = {"Save", "Find", "Open(1,42)", "Read(0,2)", "Close(0)", "Refresh"}}),
+            .calls = {"Save", "Find", "Open(1,42)", "Read(0,2)", "Close(0)", "Refresh"}},
+    RunCase{.name = "PositiveResults", .find = 2, .second = 512,
+            .calls = {"Save", "Find", "Open(1,42)", "Read(7,2)", "Close(7)", "Refresh"}}),
     CaseName);
 
 using WriteBlockRun = DongleRun;
@@ -244,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, WriteBlockRun, ::testing::Values(
             .calls = {"Save", "Find", "Open(1,0)", "Write(7,2)", Box(kWriteOkMessage), "Close(7)"}},
     // The dongle stays open while "Write OK" is up, and the controls are not refreshed.
     RunCase{.name = "Written",
-            .calls = {"Save", "Find", "Open(1,42)", "Write(7,2)", Box(kWriteOkMessage), "Close(7)"}}),
+            .calls = {"Save", "Find", "Open(1,42)", "Write(7,2)", Box(kWriteOkMessage), "Close(7)"}},
+    RunCase{.name = "PositiveResults", .find = 2, .open = 0, .second = 512,
+            .calls = {"Save", "Find", "Open(1,42)", "Write(0,2)", Box(kWriteOkMessage), "Close(0)"}}),
     CaseName);
 
 // After a failed binding: the action never calls a missing entry point, and says
@@ -377,10 +386,13 @@ INSTANTIATE_TEST_SUITE_P(Blocks, WriteBuffer, ::testing::Values(
     BlockCase{"Short", "hello", "hello"},
     BlockCase{"Full512", std::string(512, 'z'), std::string(512, 'z')},
     // A 513-byte text can come from a configuration file; only 512 bytes fit a block.
-    BlockCase{"OverLongIsCut", std::string(512, 'w'), std::string(513, 'w')}),
+    BlockCase{"OverLongIsCut", std::string(512, 'w'), std::string(513, 'w')},
+    // Cut at a byte, as the text came, even inside a double-byte character.
+    BlockCase{"OverLongCutsAtAByte", std::string(511, 'w') + "\xb0", std::string(511, 'w') + "\xb0\xa1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UserIdCase {
+    const char* name;
     const char* text;
     int32_t value;
 };
@@ -393,25 +405,26 @@ TEST_P(UserIdValue, ReadsLikeAtoiClampedTo32Bits) {
     EXPECT_EQ(ParseUserId(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
 }
 INSTANTIATE_TEST_SUITE_P(Texts, UserIdValue, ::testing::Values(
-    UserIdCase{"", 0},
-    UserIdCase{"abc", 0},
-    UserIdCase{"\xb0\xa1" "5", 0},          // a Hangul lead byte is no white space
-    UserIdCase{"12abc", 12},
-    UserIdCase{"4 2", 4},
-    UserIdCase{" \t\n\v\f\r7", 7},
-    UserIdCase{"+5", 5},
-    UserIdCase{"-5", -5},
-    UserIdCase{"  -0012", -12},
-    UserIdCase{"+", 0},
-    UserIdCase{"-", 0},
-    UserIdCase{"--5", 0},
-    UserIdCase{"- 5", 0},
-    UserIdCase{"2147483647", INT32_MAX},
-    UserIdCase{"2147483648", INT32_MAX},
-    UserIdCase{"-2147483648", INT32_MIN},
-    UserIdCase{"-2147483649", INT32_MIN},
-    UserIdCase{"99999999999999999999999999", INT32_MAX},
-    UserIdCase{"-99999999999999999999999999", INT32_MIN},
-    UserIdCase{"0000000000000000000000042", 42}));
+    UserIdCase{"Empty", "", 0},
+    UserIdCase{"Letters", "abc", 0},
+    UserIdCase{"HangulFirst", "\xb0\xa1" "5", 0},          // a Hangul lead byte is no white space
+    UserIdCase{"DigitsThenLetters", "12abc", 12},
+    UserIdCase{"BlankInside", "4 2", 4},
+    UserIdCase{"LeadingWhiteSpace", " \t\n\v\f\r7", 7},
+    UserIdCase{"Plus", "+5", 5},
+    UserIdCase{"Minus", "-5", -5},
+    UserIdCase{"LeadingZeros", "  -0012", -12},
+    UserIdCase{"PlusAlone", "+", 0},
+    UserIdCase{"MinusAlone", "-", 0},
+    UserIdCase{"TwoSigns", "--5", 0},
+    UserIdCase{"BlankAfterSign", "- 5", 0},
+    UserIdCase{"Max", "2147483647", INT32_MAX},
+    UserIdCase{"AboveMax", "2147483648", INT32_MAX},
+    UserIdCase{"Min", "-2147483648", INT32_MIN},
+    UserIdCase{"BelowMin", "-2147483649", INT32_MIN},
+    UserIdCase{"FarAboveMax", "99999999999999999999999999", INT32_MAX},
+    UserIdCase{"FarBelowMin", "-99999999999999999999999999", INT32_MIN},
+    UserIdCase{"ManyZeros", "0000000000000000000000042", 42}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

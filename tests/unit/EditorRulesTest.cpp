@@ -32,11 +32,12 @@ TEST(EditorRules, SeedCounterShowsTheByteLength) {
 }
 
 TEST(EditorRules, ProtectModeFollowsTheFirstRadioThatIsOn) {
-    struct Case { bool readWrite, readOnly; int32_t before, after; };
-    for (const Case& c : {Case{true, false, 1, 0}, Case{false, true, 0, 1}, Case{true, true, 1, 0},
-                          Case{false, false, 1, 1}, Case{false, false, 0, 0}})
+    constexpr ProtectMode rw = ProtectMode::ReadWrite, ro = ProtectMode::ReadOnly;
+    struct Case { bool readWrite, readOnly; ProtectMode before, after; };
+    for (const Case& c : {Case{true, false, ro, rw}, Case{false, true, rw, ro}, Case{true, true, ro, rw},
+                          Case{false, false, ro, ro}, Case{false, false, rw, rw}})
         EXPECT_EQ(ProtectModeFromRadios(c.readWrite, c.readOnly, c.before), c.after)
-            << c.readWrite << c.readOnly << c.before;
+            << c.readWrite << c.readOnly << static_cast<int>(c.before);
 }
 
 TEST(EditorRules, BlockFollowsTheFirstRadioThatIsOnElseStays) {

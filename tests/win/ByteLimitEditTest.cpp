@@ -43,7 +43,7 @@ void TypeOnKeyboard(const std::wstring& text) {
 
 TEST_F(ByteLimitEditTest, ThirtyTwoHangulSyllablesFillTheSeedAndTheNextIsRefused) {
     Run([&] {
-        HWND seed = dlg.seedEdit.m_hWnd;
+        HWND seed = In(dlg).seedEdit.m_hWnd;
         std::wstring typed;
         std::string bytes;
         for (int i = 0; i < 16; ++i) {
@@ -56,7 +56,7 @@ TEST_F(ByteLimitEditTest, ThirtyTwoHangulSyllablesFillTheSeedAndTheNextIsRefused
         Type(seed, L"가");
         EXPECT_EQ(Text(seed), bytes);
         EXPECT_EQ(Shown(kSeedMaxMessage), 1);
-        EXPECT_EQ(Text(dlg.seedCountLabel.m_hWnd), "SEED Code (64/64bytes)");
+        EXPECT_EQ(Text(In(dlg).seedCountLabel.m_hWnd), "SEED Code (64/64bytes)");
     });
 }
 
@@ -75,7 +75,7 @@ TEST_F(ByteLimitEditTest, ADoubleByteCharacterGoesInWholeOrNotAtAll) {
         {64, 0, 1, a64, 1},           // one byte selected is not enough
     };
     Run([&] {
-        HWND seed = dlg.seedEdit.m_hWnd;
+        HWND seed = In(dlg).seedEdit.m_hWnd;
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "prefill " << c.prefill << ", selection " << c.selStart << "-"
                                             << c.selEnd);
@@ -92,11 +92,11 @@ TEST_F(ByteLimitEditTest, ADoubleByteCharacterGoesInWholeOrNotAtAll) {
 TEST_F(ByteLimitEditTest, HangulTypedOnTheKeyboardArrivesWholeAndCountsTwoBytes) {
     Run([&] {
         ::SetForegroundWindow(dlg.m_hWnd);
-        dlg.seedEdit.SetFocus();
+        In(dlg).seedEdit.SetFocus();
         TypeOnKeyboard(L"한글 ab");
-        EXPECT_EQ(Text(dlg.seedEdit.m_hWnd), "한글 ab");
-        EXPECT_EQ(dlg.editor.seedText, "한글 ab");
-        EXPECT_EQ(Text(dlg.seedCountLabel.m_hWnd), "SEED Code (7/64bytes)");
+        EXPECT_EQ(Text(In(dlg).seedEdit.m_hWnd), "한글 ab");
+        EXPECT_EQ(In(dlg).editor.seedText, "한글 ab");
+        EXPECT_EQ(Text(In(dlg).seedCountLabel.m_hWnd), "SEED Code (7/64bytes)");
     });
 }
 
@@ -106,7 +106,7 @@ TEST_F(ByteLimitEditTest, PastedAndReplacedTextBeyondTheLimitIsRefusedWhole) {
     enum Route { PasteMessage, CtrlV, ShiftInsert, ReplaceSel };
     const std::string start(60, 'a');
     Run([&] {
-        HWND seed = dlg.seedEdit.m_hWnd;
+        HWND seed = In(dlg).seedEdit.m_hWnd;
         auto insert = [&](Route route, const std::string& text) {
             ::SetWindowTextA(seed, start.c_str());
             ::SendMessageA(seed, EM_SETSEL, 60, 60);
@@ -120,7 +120,7 @@ TEST_F(ByteLimitEditTest, PastedAndReplacedTextBeyondTheLimitIsRefusedWhole) {
             if (route == CtrlV) ::SendMessageW(seed, WM_CHAR, 0x16, 1);
             if (route == ShiftInsert) {
                 ::SetForegroundWindow(dlg.m_hWnd);
-                dlg.seedEdit.SetFocus();
+                In(dlg).seedEdit.SetFocus();
                 PressKey(VK_INSERT, true);
             }
         };
@@ -132,7 +132,7 @@ TEST_F(ByteLimitEditTest, PastedAndReplacedTextBeyondTheLimitIsRefusedWhole) {
             insert(route, "가나");
             EXPECT_EQ(Text(seed), start + "가나");
             EXPECT_EQ(Shown(kSeedMaxMessage), 0);
-            EXPECT_EQ(dlg.editor.seedText, start + "가나");
+            EXPECT_EQ(In(dlg).editor.seedText, start + "가나");
         }
         // A single-line edit takes the clipboard's first line only.
         insert(PasteMessage, "ab\r\ncd");
@@ -154,7 +154,7 @@ TEST_F(ByteLimitEditTest, ALineBreakCountsTwoBytesAndNeverLeavesALoneCr) {
         {511, L"\r", x511, 1},            // one byte free: no break, not even its CR
     };
     Run([&] {
-        HWND data = dlg.dataEdit.m_hWnd;
+        HWND data = In(dlg).dataEdit.m_hWnd;
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "prefill " << c.prefill);
             boxes.boxes.clear();
@@ -169,7 +169,7 @@ TEST_F(ByteLimitEditTest, ALineBreakCountsTwoBytesAndNeverLeavesALoneCr) {
 
 TEST_F(ByteLimitEditTest, DataEditRefusesALineItCannotShow) {
     Run([&] {
-        HWND data = dlg.dataEdit.m_hWnd;
+        HWND data = In(dlg).dataEdit.m_hWnd;
         for (int i = 0; i < 100 && Shown(kDataMaxMessage) == 0; ++i) Type(data, L"a\r");
         ASSERT_EQ(Shown(kDataMaxMessage), 1);  // the 512-byte message, at far fewer bytes
         const std::string text = Text(data);

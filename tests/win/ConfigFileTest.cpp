@@ -59,12 +59,12 @@ protected:
     // Puts texts into the editor and its edits, with block `block` and mode `mode`
     // selected, the way the user leaves them after editing.
     void Edit(const EditorState& texts, int block = 0, int mode = 0) {
-        dlg.editor.seedText = texts.seedText;
-        dlg.editor.userIdText = texts.userIdText;
-        dlg.editor.blockTexts = texts.blockTexts;
-        dlg.editor.currentBlock = block;
-        dlg.editor.protectMode = mode;
-        dlg.editor.dataText = texts.blockTexts[block];
+        In(dlg).editor.seedText = texts.seedText;
+        In(dlg).editor.userIdText = texts.userIdText;
+        In(dlg).editor.blockTexts = texts.blockTexts;
+        In(dlg).editor.currentBlock = block;
+        In(dlg).editor.protectMode = static_cast<ProtectMode>(mode);
+        In(dlg).editor.dataText = texts.blockTexts[block];
         ::CheckRadioButton(dlg.m_hWnd, IDC_READ_WRITE_RADIO, IDC_READ_ONLY_RADIO, IDC_READ_WRITE_RADIO + mode);
         ::CheckRadioButton(dlg.m_hWnd, IDC_BLOCK_RADIO_0, IDC_BLOCK_RADIO_4, IDC_BLOCK_RADIO_0 + block);
         dlg.UpdateData(FALSE);
@@ -79,8 +79,8 @@ protected:
         int block = -1;
         for (int i = 0; i < kBlockCount; ++i)
             if (::IsDlgButtonChecked(dlg.m_hWnd, IDC_BLOCK_RADIO_0 + i)) block = i;
-        return {dlg.editor, WindowTextA(dlg.seedEdit.m_hWnd), WindowTextA(dlg.userIdEdit.m_hWnd),
-                WindowTextA(dlg.dataEdit.m_hWnd), static_cast<int>(::IsDlgButtonChecked(dlg.m_hWnd, IDC_READ_ONLY_RADIO)),
+        return {In(dlg).editor, WindowTextA(In(dlg).seedEdit.m_hWnd), WindowTextA(In(dlg).userIdEdit.m_hWnd),
+                WindowTextA(In(dlg).dataEdit.m_hWnd), static_cast<int>(::IsDlgButtonChecked(dlg.m_hWnd, IDC_READ_ONLY_RADIO)),
                 block};
     }
     static void ExpectSame(const Snapshot& a, const Snapshot& b) {
@@ -115,8 +115,8 @@ TEST_F(ConfigFileCommands, SaveWritesWhatThePlatformWritesForTheRecord) {
         // A new file, named without its extension: the dialog adds "RK2".
         files.Choose(dir.File("saved"));
         Command(IDM_SAVE_CONFIG);
-        EXPECT_TRUE(SameRecord(dlg.editor.record, expected));
-        EXPECT_EQ(dlg.editor.seedText, texts.seedText);
+        EXPECT_TRUE(SameRecord(In(dlg).editor.record, expected));
+        EXPECT_EQ(In(dlg).editor.seedText, texts.seedText);
     });
 
     const std::string saved = ReadTextFile(dir.File("saved.RK2"));
@@ -148,20 +148,20 @@ TEST_F(ConfigFileCommands, OpenTakesTheFilesTextsAndKeepsModeAndBlock) {
             files.Choose(dir.File(name));
             Command(IDM_OPEN_CONFIG);
 
-            EXPECT_TRUE(SameRecord(dlg.editor.record, record));
-            EXPECT_EQ(dlg.editor.seedText, texts.seedText);
-            EXPECT_EQ(dlg.editor.userIdText, texts.userIdText);
-            EXPECT_EQ(dlg.editor.blockTexts, texts.blockTexts);
-            EXPECT_EQ(dlg.editor.dataText, texts.blockTexts[2]);
-            EXPECT_EQ(dlg.editor.currentBlock, 2);
-            EXPECT_EQ(dlg.editor.protectMode, 1);
+            EXPECT_TRUE(SameRecord(In(dlg).editor.record, record));
+            EXPECT_EQ(In(dlg).editor.seedText, texts.seedText);
+            EXPECT_EQ(In(dlg).editor.userIdText, texts.userIdText);
+            EXPECT_EQ(In(dlg).editor.blockTexts, texts.blockTexts);
+            EXPECT_EQ(In(dlg).editor.dataText, texts.blockTexts[2]);
+            EXPECT_EQ(In(dlg).editor.currentBlock, 2);
+            EXPECT_EQ(In(dlg).editor.protectMode, ProtectMode::ReadOnly);
             EXPECT_TRUE(::IsDlgButtonChecked(dlg.m_hWnd, IDC_BLOCK_RADIO_2));
             EXPECT_TRUE(::IsDlgButtonChecked(dlg.m_hWnd, IDC_READ_ONLY_RADIO));
-            EXPECT_EQ(WindowTextA(dlg.seedEdit.m_hWnd), texts.seedText);
-            EXPECT_EQ(WindowTextA(dlg.userIdEdit.m_hWnd), texts.userIdText);
-            EXPECT_EQ(WindowTextA(dlg.dataEdit.m_hWnd), texts.blockTexts[2]);
+            EXPECT_EQ(WindowTextA(In(dlg).seedEdit.m_hWnd), texts.seedText);
+            EXPECT_EQ(WindowTextA(In(dlg).userIdEdit.m_hWnd), texts.userIdText);
+            EXPECT_EQ(WindowTextA(In(dlg).dataEdit.m_hWnd), texts.blockTexts[2]);
             // The seed counter follows the loaded seed.
-            EXPECT_EQ(WindowTextA(dlg.seedCountLabel.m_hWnd),
+            EXPECT_EQ(WindowTextA(In(dlg).seedCountLabel.m_hWnd),
                       "SEED Code (" + std::to_string(texts.seedText.size()) + "/64bytes)");
         }
     });
@@ -249,7 +249,7 @@ TEST_F(ConfigFileCommands, FileWithoutAWholeRecordIsRefusedAndChangesNothing) {
     Run([&] {
         files.Choose(dir.File("good.RK2"));
         Command(IDM_OPEN_CONFIG);
-        ASSERT_TRUE(SameRecord(dlg.editor.record, loaded));
+        ASSERT_TRUE(SameRecord(In(dlg).editor.record, loaded));
         Edit(OtherTexts(), 3, 1);
         const Snapshot before = Take();
 
@@ -330,9 +330,9 @@ TEST_F(ConfigFileCommands, SaveThenOpenWithTypedFileNames) {
         files.Choose(dir.File("typed.RK2"), FileDialogDriver::Input::Keys);
         Command(IDM_OPEN_CONFIG);
 
-        EXPECT_EQ(dlg.editor.seedText, texts.seedText);
-        EXPECT_EQ(dlg.editor.blockTexts, texts.blockTexts);
-        EXPECT_EQ(WindowTextA(dlg.dataEdit.m_hWnd), "A");
+        EXPECT_EQ(In(dlg).editor.seedText, texts.seedText);
+        EXPECT_EQ(In(dlg).editor.blockTexts, texts.blockTexts);
+        EXPECT_EQ(WindowTextA(In(dlg).dataEdit.m_hWnd), "A");
     });
     EXPECT_EQ(ReadTextFile(dir.File("typed.RK2")), WriteNewConfigFile(RecordOf(texts)));
     EXPECT_TRUE(boxes.boxes.empty());

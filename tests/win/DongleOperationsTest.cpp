@@ -19,8 +19,8 @@ namespace {
 // not taken back stay in `open`.
 class LibraryCallLog final : public DongleCalls {
 public:
-    explicit LibraryCallLog(CVeltorDlg& dlg) : dlg(dlg), real(*dlg.dongleCalls) { dlg.dongleCalls = this; }
-    ~LibraryCallLog() override { dlg.dongleCalls = &real; }
+    explicit LibraryCallLog(DongleCallsTap& tap) : tap(tap), real(*tap.library) { tap.over = this; }
+    ~LibraryCallLog() override { tap.over = nullptr; }
     LibraryCallLog(const LibraryCallLog&) = delete;
     LibraryCallLog& operator=(const LibraryCallLog&) = delete;
 
@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    CVeltorDlg& dlg;
+    DongleCallsTap& tap;
     DongleCalls& real;
 };
 
@@ -124,10 +124,10 @@ TEST_F(DongleOperationsTest, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) {
     const std::string third = std::string(512, 'x');
 
     RunDialogScript(dlg, [&] {
-        LibraryCallLog log(dlg);
-        dlg.seedEdit.SetWindowText(seed.c_str());
+        LibraryCallLog log(calls);
+        In(dlg).seedEdit.SetWindowText(seed.c_str());
         EXPECT_EQ(Click(dlg, IDC_GENERATE_UID_BUTTON), std::vector<std::string>{NewUidMessage(uid)});
-        EXPECT_EQ(dlg.userIdEdit.GetWindowText(), std::to_string(uid));
+        EXPECT_EQ(In(dlg).userIdEdit.GetWindowText(), std::to_string(uid));
         EXPECT_EQ(log.calls, (std::vector<std::string>{"Find", "Open", "GenUID", "Close"}));
 
         // The new UID waits for the dongle to be plugged in again.
@@ -136,10 +136,10 @@ TEST_F(DongleOperationsTest, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) {
         EXPECT_EQ(Click(dlg, IDC_CHECK_USER_ID_BUTTON), std::vector<std::string>{PresentMessage(uid)});
 
         SelectBlock(dlg, 1);
-        dlg.dataEdit.SetWindowText(first.c_str());
+        In(dlg).dataEdit.SetWindowText(first.c_str());
         EXPECT_EQ(Click(dlg, IDC_WRITE_BUTTON), std::vector<std::string>{kWriteOkMessage});
         SelectBlock(dlg, 3);
-        dlg.dataEdit.SetWindowText(third.c_str());
+        In(dlg).dataEdit.SetWindowText(third.c_str());
         EXPECT_EQ(Click(dlg, IDC_WRITE_BUTTON), std::vector<std::string>{kWriteOkMessage});
 
         EXPECT_TRUE(log.open.empty());
@@ -151,16 +151,16 @@ TEST_F(DongleOperationsTest, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) {
     // A new window knows nothing of the texts: they come back from the dongle.
     CVeltorDlg reopened;
     RunDialogScript(reopened, [&] {
-        reopened.userIdEdit.SetWindowText(std::to_string(uid).c_str());
+        In(reopened).userIdEdit.SetWindowText(std::to_string(uid).c_str());
         SelectBlock(reopened, 3);
         EXPECT_EQ(Click(reopened, IDC_READ_BUTTON), std::vector<std::string>{});
-        EXPECT_EQ(reopened.dataEdit.GetWindowText(), third);
+        EXPECT_EQ(In(reopened).dataEdit.GetWindowText(), third);
         SelectBlock(reopened, 1);
         EXPECT_EQ(Click(reopened, IDC_READ_BUTTON), std::vector<std::string>{});
-        EXPECT_EQ(reopened.dataEdit.GetWindowText(), first);
+        EXPECT_EQ(In(reopened).dataEdit.GetWindowText(), first);
         // Each block keeps what was read into it.
         SelectBlock(reopened, 3);
-        EXPECT_EQ(reopened.dataEdit.GetWindowText(), third);
+        EXPECT_EQ(In(reopened).dataEdit.GetWindowText(), third);
     });
 }
 
@@ -173,8 +173,8 @@ TEST_F(DongleOperationsTest, ReturnInTheSeedAndUserIdEditsStartsTheirActionOnceP
             const char* text;
             std::string message;
         };
-        for (const Case& c : {Case{&dlg.seedEdit, "seed", NewUidMessage(uid)},
-                              Case{&dlg.userIdEdit, "4242", PresentMessage(4242)}}) {
+        for (const Case& c : {Case{&In(dlg).seedEdit, "seed", NewUidMessage(uid)},
+                              Case{&In(dlg).userIdEdit, "4242", PresentMessage(4242)}}) {
             c.edit->SetWindowText(c.text);
             c.edit->SetFocus();
             size_t before = boxes.boxes.size();
@@ -183,7 +183,7 @@ TEST_F(DongleOperationsTest, ReturnInTheSeedAndUserIdEditsStartsTheirActionOnceP
             EXPECT_EQ(Since(before), std::vector<std::string>(2, c.message)) << c.text;
             EXPECT_TRUE(dlg.m_hWnd && dlg.IsWindowVisible()) << c.text;
             // The generated UID replaced the user ID text; put it back for the check.
-            dlg.userIdEdit.SetWindowText("4242");
+            In(dlg).userIdEdit.SetWindowText("4242");
         }
     });
 }
@@ -214,12 +214,12 @@ TEST_F(DongleOperationsTest, InjectedFailureShowsItsMessageAndLeavesNoDongleOpen
         {"RY2_Write 0xee0000a6", IDC_WRITE_BUTTON, "ERROR: ee0000a6", {"Find", "Open", "Write", "Close"}},
     };
     RunDialogScript(dlg, [&] {
-        dlg.seedEdit.SetWindowText("seed");
+        In(dlg).seedEdit.SetWindowText("seed");
         for (const Case& c : cases) {
-            dlg.userIdEdit.SetWindowText("4242");
-            dlg.dataEdit.SetWindowText("text");
+            In(dlg).userIdEdit.SetWindowText("4242");
+            In(dlg).dataEdit.SetWindowText("text");
             ASSERT_EQ(Tool(std::string("inject ") + c.inject + " --times 1"), 0);
-            LibraryCallLog log(dlg);
+            LibraryCallLog log(calls);
             EXPECT_EQ(Click(dlg, c.button), std::vector<std::string>{c.message}) << c.inject;
             EXPECT_EQ(log.calls, c.calls) << c.inject;
             EXPECT_TRUE(log.open.empty()) << c.inject;
@@ -235,16 +235,16 @@ TEST_F(DongleOperationsTest, InjectedFailureShowsItsMessageAndLeavesNoDongleOpen
 TEST_F(DongleOperationsPartialLibrary, ReadAndWriteWithoutTheirEntryPointsCallNothing) {
     RunDialogScript(dlg, [&] {
         boxes.boxes.clear();
-        LibraryCallLog log(dlg);
-        dlg.userIdEdit.SetWindowText("7");
-        dlg.dataEdit.SetWindowText("text");
+        LibraryCallLog log(calls);
+        In(dlg).userIdEdit.SetWindowText("7");
+        In(dlg).dataEdit.SetWindowText("text");
         for (int id : {IDC_READ_BUTTON, IDC_WRITE_BUTTON}) {
             dlg.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
             PumpMessages();
         }
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>(2, kLibraryInvalidMessage));
         EXPECT_EQ(log.calls, std::vector<std::string>{});
-        EXPECT_EQ(dlg.dataEdit.GetWindowText(), "text");
+        EXPECT_EQ(In(dlg).dataEdit.GetWindowText(), "text");
         for (const auto& box : boxes.boxes) EXPECT_EQ(box.icon, "exclamation");
     });
 }

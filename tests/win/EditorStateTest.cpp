@@ -37,15 +37,15 @@ RECT ClientRectOf(HWND child, HWND parent) {
 
 TEST_F(EditorStateTest, SeedCounterFollowsTheSeedUpToItsLimit) {
     Run([&] {
-        HWND seed = dlg.seedEdit.m_hWnd;
-        HWND label = dlg.seedCountLabel.m_hWnd;
+        HWND seed = In(dlg).seedEdit.m_hWnd;
+        HWND label = In(dlg).seedCountLabel.m_hWnd;
         EXPECT_EQ(Text(label), "SEED Code (0/64bytes)");
         Type(seed, std::wstring(64, L'q'));
         EXPECT_EQ(Text(label), "SEED Code (64/64bytes)");
         EXPECT_TRUE(boxes.boxes.empty());
 
         Type(seed, L"r");
-        EXPECT_EQ(dlg.editor.seedText, std::string(64, 'q'));
+        EXPECT_EQ(In(dlg).editor.seedText, std::string(64, 'q'));
         EXPECT_EQ(Text(label), "SEED Code (64/64bytes)");
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, kSeedMaxMessage);
@@ -54,7 +54,7 @@ TEST_F(EditorStateTest, SeedCounterFollowsTheSeedUpToItsLimit) {
 
         ::SendMessageA(seed, EM_SETSEL, 0, -1);
         Type(seed, L"\b");
-        EXPECT_EQ(dlg.editor.seedText, "");
+        EXPECT_EQ(In(dlg).editor.seedText, "");
         EXPECT_EQ(Text(label), "SEED Code (0/64bytes)");
     });
 }
@@ -63,8 +63,8 @@ TEST_F(EditorStateTest, SeedCounterLeavesNoTraceOfTheOldCount) {
     // The label is drawn without a background; whatever the old count left on
     // screen must be painted over when the count changes.
     Run([&] {
-        HWND seed = dlg.seedEdit.m_hWnd;
-        const RECT label = ClientRectOf(dlg.seedCountLabel.m_hWnd, dlg.m_hWnd);
+        HWND seed = In(dlg).seedEdit.m_hWnd;
+        const RECT label = ClientRectOf(In(dlg).seedCountLabel.m_hWnd, dlg.m_hWnd);
         Type(seed, std::wstring(10, L'q'));
         ::UpdateWindow(dlg.m_hWnd);
         PumpMessages();
@@ -81,33 +81,33 @@ TEST_F(EditorStateTest, SeedCounterLeavesNoTraceOfTheOldCount) {
 
 TEST_F(EditorStateTest, UserIdEditKeepsTheStateCurrent) {
     Run([&] {
-        Type(dlg.userIdEdit.m_hWnd, L"12345");
-        EXPECT_EQ(dlg.editor.userIdText, "12345");
+        Type(In(dlg).userIdEdit.m_hWnd, L"12345");
+        EXPECT_EQ(In(dlg).editor.userIdText, "12345");
     });
 }
 
 TEST_F(EditorStateTest, EachBlockKeepsItsOwnText) {
     Run([&] {
-        HWND data = dlg.dataEdit.m_hWnd;
-        Click(dlg.blockRadios[2]);
-        EXPECT_EQ(dlg.editor.currentBlock, 2);
+        HWND data = In(dlg).dataEdit.m_hWnd;
+        Click(In(dlg).blockRadios[2]);
+        EXPECT_EQ(In(dlg).editor.currentBlock, 2);
         Type(data, L"둘\rtwo");
-        Click(dlg.blockRadios[0]);
-        EXPECT_EQ(dlg.editor.currentBlock, 0);
+        Click(In(dlg).blockRadios[0]);
+        EXPECT_EQ(In(dlg).editor.currentBlock, 0);
         EXPECT_EQ(Text(data), "");
         Type(data, L"zero");
-        Click(dlg.blockRadios[2]);
+        Click(In(dlg).blockRadios[2]);
         EXPECT_EQ(Text(data), "둘\r\ntwo");
-        EXPECT_EQ(dlg.editor.dataText, "둘\r\ntwo");
-        EXPECT_EQ(dlg.editor.blockTexts[0], "zero");
-        EXPECT_EQ(dlg.editor.blockTexts[2], "둘\r\ntwo");
+        EXPECT_EQ(In(dlg).editor.dataText, "둘\r\ntwo");
+        EXPECT_EQ(In(dlg).editor.blockTexts[0], "zero");
+        EXPECT_EQ(In(dlg).editor.blockTexts[2], "둘\r\ntwo");
 
         // The radio of the current block sets the same text again and changes nothing.
-        const auto before = dlg.editor.blockTexts;
-        Click(dlg.blockRadios[2]);
-        EXPECT_EQ(dlg.editor.currentBlock, 2);
-        EXPECT_EQ(dlg.editor.dataText, "둘\r\ntwo");
-        EXPECT_EQ(dlg.editor.blockTexts, before);
+        const auto before = In(dlg).editor.blockTexts;
+        Click(In(dlg).blockRadios[2]);
+        EXPECT_EQ(In(dlg).editor.currentBlock, 2);
+        EXPECT_EQ(In(dlg).editor.dataText, "둘\r\ntwo");
+        EXPECT_EQ(In(dlg).editor.blockTexts, before);
         EXPECT_EQ(Text(data), "둘\r\ntwo");
         EXPECT_TRUE(boxes.boxes.empty());
     });
@@ -115,13 +115,13 @@ TEST_F(EditorStateTest, EachBlockKeepsItsOwnText) {
 
 TEST_F(EditorStateTest, ReadOnlyThenReadWriteLeavesProtectModeZero) {
     Run([&] {
-        Type(dlg.seedEdit.m_hWnd, L"seed");
-        Click(dlg.readOnlyRadio);
-        EXPECT_EQ(dlg.editor.protectMode, 1);
-        Click(dlg.readWriteRadio);
-        EXPECT_EQ(dlg.editor.protectMode, 0);
-        EXPECT_EQ(dlg.editor.seedText, "seed");
-        EXPECT_EQ(Text(dlg.seedEdit.m_hWnd), "seed");
+        Type(In(dlg).seedEdit.m_hWnd, L"seed");
+        Click(In(dlg).readOnlyRadio);
+        EXPECT_EQ(In(dlg).editor.protectMode, ProtectMode::ReadOnly);
+        Click(In(dlg).readWriteRadio);
+        EXPECT_EQ(In(dlg).editor.protectMode, ProtectMode::ReadWrite);
+        EXPECT_EQ(In(dlg).editor.seedText, "seed");
+        EXPECT_EQ(Text(In(dlg).seedEdit.m_hWnd), "seed");
     });
 }
 
@@ -129,24 +129,24 @@ TEST_F(EditorStateTest, OverlongBlockTextFromTheProgramStopsTheExchangeAtTheData
     // A configuration file written elsewhere can bring 513 bytes into a block.
     const std::string overlong(513, 'z');
     Run([&] {
-        HWND data = dlg.dataEdit.m_hWnd;
-        Type(dlg.seedEdit.m_hWnd, L"s");
-        Type(dlg.userIdEdit.m_hWnd, L"7");
-        dlg.editor.dataText = overlong;
-        dlg.editor.blockTexts[0] = overlong;
+        HWND data = In(dlg).dataEdit.m_hWnd;
+        Type(In(dlg).seedEdit.m_hWnd, L"s");
+        Type(In(dlg).userIdEdit.m_hWnd, L"7");
+        In(dlg).editor.dataText = overlong;
+        In(dlg).editor.blockTexts[0] = overlong;
         dlg.UpdateData(FALSE);
         EXPECT_EQ(Text(data), overlong);  // text set by the program is not cut
         EXPECT_TRUE(boxes.boxes.empty());
 
         // Texts the exchange has not copied yet.
-        ::SetWindowTextA(dlg.seedEdit.m_hWnd, "seed");
-        ::SetWindowTextA(dlg.userIdEdit.m_hWnd, "42");
+        ::SetWindowTextA(In(dlg).seedEdit.m_hWnd, "seed");
+        ::SetWindowTextA(In(dlg).userIdEdit.m_hWnd, "42");
         boxes.boxes.clear();
-        dlg.editor.seedText.clear();
-        dlg.editor.userIdText.clear();
-        dlg.editor.dataText.clear();
-        dlg.dataEdit.SetSel(0, 0);
-        dlg.seedEdit.SetFocus();
+        In(dlg).editor.seedText.clear();
+        In(dlg).editor.userIdText.clear();
+        In(dlg).editor.dataText.clear();
+        In(dlg).dataEdit.SetSel(0, 0);
+        In(dlg).seedEdit.SetFocus();
 
         EXPECT_FALSE(dlg.UpdateData(TRUE));
         ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -154,9 +154,9 @@ TEST_F(EditorStateTest, OverlongBlockTextFromTheProgramStopsTheExchangeAtTheData
         EXPECT_EQ(boxes.boxes[0].text, "512자 이내로 입력하십시오.");
         EXPECT_EQ(boxes.boxes[0].icon, "exclamation");
         EXPECT_EQ(boxes.boxes[0].buttons, std::vector<int>{IDOK});
-        EXPECT_EQ(dlg.editor.seedText, "seed");
-        EXPECT_EQ(dlg.editor.userIdText, "42");
-        EXPECT_EQ(dlg.editor.dataText, overlong);
+        EXPECT_EQ(In(dlg).editor.seedText, "seed");
+        EXPECT_EQ(In(dlg).editor.userIdText, "42");
+        EXPECT_EQ(In(dlg).editor.dataText, overlong);
         EXPECT_EQ(::GetFocus(), data);
         DWORD start = 1, end = 0;
         ::SendMessageA(data, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -174,22 +174,22 @@ TEST_F(EditorStateTest, OverlongBlockTextFromTheProgramStopsTheExchangeAtTheData
 
 TEST_F(EditorStateTest, OverlongSeedStopsTheExchangeBeforeTheLaterEdits) {
     Run([&] {
-        ::SetWindowTextA(dlg.userIdEdit.m_hWnd, "42");
-        dlg.editor.seedText = std::string(65, 's');
-        dlg.editor.userIdText.clear();
+        ::SetWindowTextA(In(dlg).userIdEdit.m_hWnd, "42");
+        In(dlg).editor.seedText = std::string(65, 's');
+        In(dlg).editor.userIdText.clear();
         dlg.UpdateData(FALSE);
-        ::SetWindowTextA(dlg.userIdEdit.m_hWnd, "42");  // EN_CHANGE copies it
-        dlg.editor.userIdText.clear();
-        ::SetWindowTextA(dlg.dataEdit.m_hWnd, "data");
-        dlg.editor.dataText.clear();
+        ::SetWindowTextA(In(dlg).userIdEdit.m_hWnd, "42");  // EN_CHANGE copies it
+        In(dlg).editor.userIdText.clear();
+        ::SetWindowTextA(In(dlg).dataEdit.m_hWnd, "data");
+        In(dlg).editor.dataText.clear();
         boxes.boxes.clear();
 
         EXPECT_FALSE(dlg.UpdateData(TRUE));
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{FormatStringTooLong(64)});
-        EXPECT_EQ(dlg.editor.seedText, std::string(65, 's'));
-        EXPECT_EQ(dlg.editor.userIdText, "");  // not read
-        EXPECT_EQ(dlg.editor.dataText, "");
-        EXPECT_EQ(::GetFocus(), dlg.seedEdit.m_hWnd);
+        EXPECT_EQ(In(dlg).editor.seedText, std::string(65, 's'));
+        EXPECT_EQ(In(dlg).editor.userIdText, "");  // not read
+        EXPECT_EQ(In(dlg).editor.dataText, "");
+        EXPECT_EQ(::GetFocus(), In(dlg).seedEdit.m_hWnd);
     });
 }
 
@@ -197,17 +197,17 @@ TEST_F(EditorStateTest, ChangeNotificationsDuringAnExchangeAreDropped) {
     Run([&] {
         // Loading texts into the edits raises EN_CHANGE in each; none of the
         // handlers runs, now or later.
-        dlg.editor.seedText = "abc";
-        dlg.editor.dataText = "only shown";
+        In(dlg).editor.seedText = "abc";
+        In(dlg).editor.dataText = "only shown";
         dlg.UpdateData(FALSE);
         PumpMessages();
-        EXPECT_EQ(Text(dlg.seedEdit.m_hWnd), "abc");
-        EXPECT_EQ(Text(dlg.dataEdit.m_hWnd), "only shown");
-        EXPECT_EQ(Text(dlg.seedCountLabel.m_hWnd), "SEED Code (0/64bytes)");
-        EXPECT_EQ(dlg.editor.blockTexts[0], "");
+        EXPECT_EQ(Text(In(dlg).seedEdit.m_hWnd), "abc");
+        EXPECT_EQ(Text(In(dlg).dataEdit.m_hWnd), "only shown");
+        EXPECT_EQ(Text(In(dlg).seedCountLabel.m_hWnd), "SEED Code (0/64bytes)");
+        EXPECT_EQ(In(dlg).editor.blockTexts[0], "");
 
         // Outside an exchange the same change is handled.
-        ::SetWindowTextA(dlg.seedEdit.m_hWnd, "abcd");
-        EXPECT_EQ(Text(dlg.seedCountLabel.m_hWnd), "SEED Code (4/64bytes)");
+        ::SetWindowTextA(In(dlg).seedEdit.m_hWnd, "abcd");
+        EXPECT_EQ(Text(In(dlg).seedCountLabel.m_hWnd), "SEED Code (4/64bytes)");
     });
 }

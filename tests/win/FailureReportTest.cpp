@@ -10,7 +10,7 @@
 #include "app/VeltorApp.h"
 #include "editor/EditorMessages.h"
 #include "framework/FileDialog.h"
-#include "ui/VeltorDlg.h"
+#include "ui/ConfigFileHandlers.h"
 
 namespace {
 
@@ -26,19 +26,16 @@ TEST(FailureReport, MainWindowWithoutItsTemplateIsReportedAndEndsWithAnErrorCode
     TempDir dir;
     ASSERT_TRUE(CopyFileTo(PartialDllPath(), dir.File("Rockey2.dll")));
     WorkingDirectory cwd(dir.Path());
-    // A module that holds no dialog templates stands in for the program's
-    // resources, so the main window's template cannot be found.
-    HMODULE noTemplates = ::LoadLibraryA(PartialDllPath().c_str());
-    ASSERT_NE(noTemplates, nullptr);
-    AfxSetResourceHandle(noTemplates);
     MessageBoxCatcher boxes;
     {
+        // A module that holds no dialog templates stands in for the program's
+        // resources, so the main window's template cannot be found.
+        ResourceModuleInUse noTemplates(PartialDllPath());
+        ASSERT_NE(noTemplates.module, nullptr);
         CVeltorApp app;
         EXPECT_FALSE(app.InitInstance());
         EXPECT_EQ(app.ExitInstance(), 1);
     }
-    AfxSetResourceHandle(nullptr);
-    ::FreeLibrary(noTemplates);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     const std::string& text = boxes.boxes[0].text;
     EXPECT_EQ(text.substr(0, text.find('\n')), FirstLine(kWindowFailedFormat));

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "TestSupport.h"
+#include "framework/DataExchange.h"
 #include "framework/Dialog.h"
+#include "framework/Gdi.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
 
@@ -72,4 +77,79 @@ TEST(AfxMessageBoxTest, CaptionIsTheApplicationNameAndIconFollowsTheType) {
     EXPECT_EQ(catcher.boxes[0].buttons, std::vector<int>{IDOK});
     EXPECT_EQ(catcher.boxes[1].icon, "question");
     EXPECT_EQ(catcher.boxes[1].buttons, (std::vector<int>{IDYES, IDNO}));
+}
+
+namespace {
+
+// A dialog over the About box's template that binds two members in its data
+// exchange; the test picks the ids.
+class BindingDialog : public CDialog {
+public:
+    BindingDialog(int firstId, int secondId) : CDialog(IDD_ABOUTBOX), firstId(firstId), secondId(secondId) {}
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Control(dx, firstId, first);
+        DDX_Control(dx, secondId, second);
+    }
+    int firstId, secondId;
+    CButton first, second;
+};
+
+}  // namespace
+
+TEST(DataExchange, AControlThatCannotBeBoundIsReportedNotIgnored) {
+    struct Case {
+        const char* name;
+        int secondId;
+    };
+    for (const Case& c : {Case{"NoSuchControl", 4999}, Case{"BoundTwice", IDOK}}) {
+        SCOPED_TRACE(c.name);
+        MessageBoxCatcher boxes;
+        BindingDialog dlg(IDOK, c.secondId);
+        bool firstBound = false;
+        RunDialogScript(dlg, [&] { firstBound = dlg.first.m_hWnd != nullptr; });
+        EXPECT_TRUE(firstBound);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find("id " + std::to_string(c.secondId)), std::string::npos)
+            << boxes.boxes[0].text;
+        EXPECT_EQ(boxes.boxes[0].icon, "stop");
+    }
+}
+
+TEST(SelectGuardTest, PutsTheOldObjectBackIntoItsOwnContext) {
+    CDC screen(nullptr, CDC::Borrowed);
+    CMemoryDC dc(screen);
+    CMemoryDC other(screen);
+    ASSERT_NE(dc.m_hDC, nullptr);
+    ASSERT_NE(other.m_hDC, nullptr);
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial"));
+    CBrush brush;
+    ASSERT_TRUE(brush.CreateSolidBrush(RGB(1, 2, 3)));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.Attach(::CreateCompatibleBitmap(dc.m_hDC, 4, 4)));
+    struct Case {
+        const char* name;
+        UINT kind;
+        HGDIOBJ object;
+    };
+    for (const Case& c : {Case{"Font", OBJ_FONT, font.GetSafeHandle()}, Case{"Brush", OBJ_BRUSH, brush.GetSafeHandle()},
+                          Case{"Bitmap", OBJ_BITMAP, bitmap.GetSafeHandle()}}) {
+        SCOPED_TRACE(c.name);
+        const HGDIOBJ before = ::GetCurrentObject(dc.m_hDC, c.kind);
+        const HGDIOBJ otherBefore = ::GetCurrentObject(other.m_hDC, c.kind);
+        {
+            SelectGuard guard(dc, c.object);
+            EXPECT_EQ(::GetCurrentObject(dc.m_hDC, c.kind), c.object);
+            // The guard keeps the context it selected into, whatever the
+            // wrapper holds by the time it goes.
+            std::swap(dc.m_hDC, other.m_hDC);
+        }
+        std::swap(dc.m_hDC, other.m_hDC);
+        EXPECT_EQ(::GetCurrentObject(dc.m_hDC, c.kind), before);
+        EXPECT_EQ(::GetCurrentObject(other.m_hDC, c.kind), otherBefore);
+    }
+    // Nothing to select: nothing changes, and nothing is put back.
+    const HGDIOBJ font0 = ::GetCurrentObject(dc.m_hDC, OBJ_FONT);
+    { SelectGuard guard(dc, nullptr); }
+    EXPECT_EQ(::GetCurrentObject(dc.m_hDC, OBJ_FONT), font0);
 }

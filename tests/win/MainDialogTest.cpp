@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "VeltorDialogFixture.h"
 #include "dongle/DongleMessages.h"
 
@@ -66,7 +68,7 @@ TEST_F(MainDialogTest, ReturnOnARadioIsTheIgnoredOkCommand) {
     RunDialogScript(dlg, [&] {
         size_t before = boxes.boxes.size();
         CommandSpy spy(dlg.m_hWnd);
-        dlg.readOnlyRadio.SetFocus();
+        In(dlg).readOnlyRadio.SetFocus();
         PressKey(VK_RETURN);
         EXPECT_EQ(spy.ids, std::vector<int>{IDOK});
         EXPECT_TRUE(dlg.IsWindowVisible());
@@ -77,11 +79,11 @@ TEST_F(MainDialogTest, ReturnOnARadioIsTheIgnoredOkCommand) {
 TEST_F(MainDialogTest, ReturnInTheDataEditInsertsALineBreak) {
     RunDialogScript(dlg, [&] {
         CommandSpy spy(dlg.m_hWnd);
-        dlg.dataEdit.SetFocus();
+        In(dlg).dataEdit.SetFocus();
         PressKey('A');
         PressKey(VK_RETURN);
         PressKey('B');
-        EXPECT_EQ(dlg.dataEdit.GetWindowText(), "a\r\nb");
+        EXPECT_EQ(In(dlg).dataEdit.GetWindowText(), "a\r\nb");
         for (int id : spy.ids) EXPECT_NE(id, IDOK);
     });
 }
@@ -91,7 +93,7 @@ TEST_F(MainDialogTest, EscAsksExitAndOnlyYesCloses) {
     INT_PTR result = RunDialogScript(dlg, [&] {
         boxes.boxes.clear();
         boxes.Answer(IDNO);
-        dlg.seedEdit.SetFocus();
+        In(dlg).seedEdit.SetFocus();
         PressKey(VK_ESCAPE);
         stillOpenAfterNo = dlg.m_hWnd && dlg.IsWindowVisible();
         boxes.Answer(IDYES);
@@ -111,25 +113,22 @@ TEST_F(MainDialogTest, EscAsksExitAndOnlyYesCloses) {
 TEST_F(MainDialogTest, LibraryLackingReadAndWriteIsReportedNameByName) {
     bool opened = false;
     HMODULE bound = nullptr;
-    DongleApi entries;
+    std::map<DongleEntry, bool> present;
     RunDialogScript(dlg, [&] {
         opened = dlg.IsWindowVisible();
-        entries = dlg.library.Entries();
-        bound = dlg.library.IsLoaded() ? ::GetModuleHandleA("Rockey2.dll") : nullptr;
+        for (DongleEntry entry : kDongleEntries) present[entry] = calls.IsPresent(entry);
+        bound = ::GetModuleHandleA("Rockey2.dll");
     });
     EXPECT_TRUE(opened);
     EXPECT_NE(bound, nullptr);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Error : Get -> RY2_Read()", "Error : Get -> RY2_Write()",
                                                         kLibraryInvalidMessage}));
     for (const auto& box : boxes.boxes) EXPECT_EQ(box.icon, "exclamation");
-    EXPECT_NE(entries.RY2_Find, nullptr);
-    EXPECT_NE(entries.RY2_Open, nullptr);
-    EXPECT_NE(entries.RY2_Close, nullptr);
-    EXPECT_NE(entries.RY2_GenUID, nullptr);
-    EXPECT_EQ(entries.RY2_Read, nullptr);
-    EXPECT_EQ(entries.RY2_Write, nullptr);
+    EXPECT_EQ(present, (std::map<DongleEntry, bool>{{DongleEntry::Find, true}, {DongleEntry::Open, true},
+                                                     {DongleEntry::Close, true}, {DongleEntry::GenUid, true},
+                                                     {DongleEntry::Read, false}, {DongleEntry::Write, false}}));
     // Released with the window: no entry outlives the module.
-    EXPECT_EQ(dlg.library.Entries().RY2_Find, nullptr);
+    EXPECT_FALSE(calls.IsPresent(DongleEntry::Find));
     // The window's destruction released the library.
     EXPECT_EQ(::GetModuleHandleA("Rockey2.dll"), nullptr);
 }
@@ -140,9 +139,8 @@ TEST_F(MainDialogTest, FileThatIsNoLibraryGivesTheOneMessage) {
     RunDialogScript(dlg, [&] { opened = dlg.IsWindowVisible(); });
     EXPECT_TRUE(opened);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kLibraryInvalidMessage});
-    EXPECT_FALSE(dlg.library.IsLoaded());
-    EXPECT_EQ(dlg.library.Entries().RY2_Find, nullptr);
-    EXPECT_EQ(dlg.library.Entries().RY2_Write, nullptr);
+    EXPECT_EQ(::GetModuleHandleA("Rockey2.dll"), nullptr);
+    for (DongleEntry entry : kDongleEntries) EXPECT_FALSE(calls.IsPresent(entry)) << DongleEntryName(entry);
 }
 
 TEST_F(MainDialogTest, ReleaseLeavesAnotherHoldersLoadAlone) {
@@ -157,7 +155,7 @@ TEST_F(MainDialogTest, ReleaseLeavesAnotherHoldersLoadAlone) {
 
 TEST_F(MainDialogTest, StartsCentredWithTheFocusInTheSeedEdit) {
     RunDialogScript(dlg, [&] {
-        EXPECT_EQ(::GetFocus(), dlg.seedEdit.m_hWnd);
+        EXPECT_EQ(::GetFocus(), In(dlg).seedEdit.m_hWnd);
         RECT r, work;
         dlg.GetWindowRect(&r);
         ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);

@@ -103,10 +103,7 @@ void Pump(const std::function<bool(const MSG* dispatched)>& done) {
                 ::PostQuitMessage(static_cast<int>(msg.wParam));
                 return;
             }
-            if (!AfxWalkPreTranslateTree(CDialog::ActiveModalWindow(), &msg)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageW(&msg);
-            }
+            AfxPumpMessageStep(CDialog::ActiveModalWindow(), &msg);
         }
         if (done(got ? &msg : nullptr)) return;
         if (!got) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
@@ -168,4 +165,13 @@ void PressKey(WORD vk, bool shift) {
     if (shift) key(VK_SHIFT, true);
     ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
     PumpMessages(60);
+}
+
+ResourceModuleInUse::ResourceModuleInUse(const std::string& path) : module(::LoadLibraryA(path.c_str())) {
+    if (module) AfxSetResourceHandle(module);
+}
+
+ResourceModuleInUse::~ResourceModuleInUse() {
+    AfxSetResourceHandle(nullptr);
+    if (module) ::FreeLibrary(module);
 }

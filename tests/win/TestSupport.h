@@ -47,8 +47,8 @@ private:
     HHOOK hook = nullptr;
 };
 
-// The tests' message pump: processes queued messages as the framework's modal
-// loop does (pre-dispatch tree, then dispatch) until `done` holds. `done` is
+// The tests' message pump: processes queued messages through the framework's
+// loop step (AfxPumpMessageStep), as the modal loop does, until `done` holds. `done` is
 // asked after each message with that message, and with null whenever the
 // queue is empty (before waiting a few milliseconds for more). A WM_QUIT ends
 // the pump and is posted again for the loop it belongs to.
@@ -72,6 +72,20 @@ bool PumpUntil(Done done, int ms = 2000) {
 // it. When the script returns and the dialog still runs, it is ended with
 // IDCANCEL through EndDialog. Returns DoModal's result.
 INT_PTR RunDialogScript(CDialog& dlg, const std::function<void()>& script);
+
+// Another module's resources in place of the program's while alive: the module
+// at `path` is loaded and set as the resource module, and on the way out the
+// program's own are set again before the module is freed. `module` is null when
+// it could not be loaded; the program's resources then stay in use.
+class ResourceModuleInUse {
+public:
+    explicit ResourceModuleInUse(const std::string& path);
+    ~ResourceModuleInUse();
+    ResourceModuleInUse(const ResourceModuleInUse&) = delete;
+    ResourceModuleInUse& operator=(const ResourceModuleInUse&) = delete;
+
+    HMODULE module;
+};
 
 // Real keyboard input to the focused window, then the queue processed.
 void PressKey(WORD vk, bool shift = false);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "ui/VeltorDlg.h"
+#include "VeltorDlgInside.h"
 
 // What lies in the working directory as Rockey2.dll when the window starts.
 enum class LibraryFile {
@@ -16,6 +16,29 @@ enum class LibraryFile {
     Partial,      // a library without RY2_Read and RY2_Write
     None,         // no file of that name
     NotALibrary,  // a text file of that name
+};
+
+// Where the window's dongle actions go: the library the window loaded, or,
+// while a test sets `over`, that layer (which forwards to `library` itself).
+class DongleCallsTap final : public DongleCalls {
+public:
+    DongleCalls* library = nullptr;
+    DongleCalls* over = nullptr;
+
+    bool IsPresent(DongleEntry entry) const override { return Target().IsPresent(entry); }
+    int32_t Find() override { return Target().Find(); }
+    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override { return Target().Open(mode, uid, hid); }
+    int32_t Close(int32_t handle) override { return Target().Close(handle); }
+    int32_t GenUid(int32_t handle, int32_t* uid, char* seed65, int32_t protect) override {
+        return Target().GenUid(handle, uid, seed65, protect);
+    }
+    int32_t Read(int32_t handle, int32_t block, char* buf513) override { return Target().Read(handle, block, buf513); }
+    int32_t Write(int32_t handle, int32_t block, char* buf513) override {
+        return Target().Write(handle, block, buf513);
+    }
+
+private:
+    DongleCalls& Target() const { return over ? *over : *library; }
 };
 
 // The scene: the working directory with the library, a catcher for the
@@ -72,7 +95,11 @@ public:
     TempDir dir;
     WorkingDirectory cwd{dir.Path()};
     MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
+    DongleCallsTap calls;
+    CVeltorDlg dlg{[this](DongleCalls& library) -> DongleCalls& {
+        calls.library = &library;
+        return calls;
+    }};
     bool libraryInPlace = false;
 };
 

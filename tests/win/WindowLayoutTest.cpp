@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "TestSupport.h"
-#include "ui/VeltorDlg.h"
+#include "VeltorDialogFixture.h"
+#include "framework/Gdi.h"
 
 namespace {
 
@@ -26,31 +26,24 @@ std::string TextOf(HWND control) {
 // The size `text` takes in `control`'s own font, wrapped at `wrapWidth` when
 // that is positive (as a static wraps its words), on one line otherwise.
 SIZE TextExtent(HWND control, const std::string& text, int wrapWidth) {
-    HDC dc = ::GetDC(control);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0)));
+    CClientDC dc(CWnd::FromHandle(control));
+    SelectGuard font(dc, reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0)));
     RECT r{0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
-    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+    dc.DrawText(text.c_str(), static_cast<int>(text.size()), &r,
                 DT_CALCRECT | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
-    ::SelectObject(dc, old);
-    ::ReleaseDC(control, dc);
     return {r.right - r.left, r.bottom - r.top};
 }
 
-void RunMainDialog(const std::function<void(CVeltorDlg&)>& script) {
-    TempDir dir;
-    ASSERT_TRUE(CopyFileTo(EmulatorDllPath(), dir.File("Rockey2.dll")));
-    WorkingDirectory cwd(dir.Path());
-    MessageBoxCatcher boxes;
-    CVeltorDlg dlg;
-    RunDialogScript(dlg, [&] { script(dlg); });
-}
+// The main window with the emulator as its library, so that it opens without
+// a message.
+class WindowLayout : public VeltorDialogTest {};
 
 }  // namespace
 
-TEST(WindowLayout, NoImageButtonCoversAVisibleControl) {
-    RunMainDialog([](CVeltorDlg& dlg) {
-        const CImageButton5* buttons[] = {&dlg.generateUidButton, &dlg.checkUserIdButton, &dlg.readButton,
-                                          &dlg.writeButton};
+TEST_F(WindowLayout, NoImageButtonCoversAVisibleControl) {
+    Run([&] {
+        const CImageButton5* buttons[] = {&In(dlg).generateUidButton, &In(dlg).checkUserIdButton, &In(dlg).readButton,
+                                          &In(dlg).writeButton};
         int visible = 0;
         for (HWND c = ::GetWindow(dlg.m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
             bool isImageButton = false;
@@ -72,16 +65,16 @@ TEST(WindowLayout, NoImageButtonCoversAVisibleControl) {
     });
 }
 
-TEST(WindowLayout, EveryLabelAndRadioCaptionFitsItsControl) {
-    RunMainDialog([](CVeltorDlg& dlg) {
+TEST_F(WindowLayout, EveryLabelAndRadioCaptionFitsItsControl) {
+    Run([&] {
         // Statics wrap their words within their width (a word too long for it
         // makes the text wider); a text that needs more lines than the label
         // has room for is cut off at the bottom. The seed counter is checked
         // with its longest text as well.
         struct Label { CStatic* control; std::string longest; };
         const Label labels[] = {
-            {&dlg.uidGroupLabel, ""}, {&dlg.seedCountLabel, "SEED Code (64/64bytes)"},
-            {&dlg.protectModeLabel, ""}, {&dlg.dataGroupLabel, ""}, {&dlg.userIdLabel, ""},
+            {&In(dlg).uidGroupLabel, ""}, {&In(dlg).seedCountLabel, "SEED Code (64/64bytes)"},
+            {&In(dlg).protectModeLabel, ""}, {&In(dlg).dataGroupLabel, ""}, {&In(dlg).userIdLabel, ""},
         };
         for (const Label& l : labels) {
             const HWND h = l.control->m_hWnd;
@@ -96,8 +89,8 @@ TEST(WindowLayout, EveryLabelAndRadioCaptionFitsItsControl) {
         }
         // A radio's caption stands on one line beside its check mark.
         const int mark = ::GetSystemMetrics(SM_CXMENUCHECK) + 4;
-        for (CButton* radio : {&dlg.readWriteRadio, &dlg.readOnlyRadio, &dlg.blockRadios[0], &dlg.blockRadios[1],
-                               &dlg.blockRadios[2], &dlg.blockRadios[3], &dlg.blockRadios[4]}) {
+        for (CButton* radio : {&In(dlg).readWriteRadio, &In(dlg).readOnlyRadio, &In(dlg).blockRadios[0], &In(dlg).blockRadios[1],
+                               &In(dlg).blockRadios[2], &In(dlg).blockRadios[3], &In(dlg).blockRadios[4]}) {
             const HWND h = radio->m_hWnd;
             RECT client;
             ::GetClientRect(h, &client);

@@ -41,13 +41,13 @@ RECT ClientRectOf(const CWnd& parent, HWND child) {
 RECT Inset(RECT r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
 std::vector<CWnd*> TransparentControls(CVeltorDlg& d) {
-    return {&d.uidGroupLabel, &d.seedCountLabel, &d.protectModeLabel, &d.dataGroupLabel,
-            &d.userIdLabel,   &d.readWriteRadio, &d.readOnlyRadio,    &d.blockRadios[0],
-            &d.blockRadios[1],   &d.blockRadios[2],    &d.blockRadios[3],      &d.blockRadios[4]};
+    return {&In(d).uidGroupLabel, &In(d).seedCountLabel, &In(d).protectModeLabel, &In(d).dataGroupLabel,
+            &In(d).userIdLabel,   &In(d).readWriteRadio, &In(d).readOnlyRadio,    &In(d).blockRadios[0],
+            &In(d).blockRadios[1],   &In(d).blockRadios[2],    &In(d).blockRadios[3],      &In(d).blockRadios[4]};
 }
 
 std::vector<CImageButton5*> ImageButtons(CVeltorDlg& d) {
-    return {&d.generateUidButton, &d.checkUserIdButton, &d.readButton, &d.writeButton};
+    return {&In(d).generateUidButton, &In(d).checkUserIdButton, &In(d).readButton, &In(d).writeButton};
 }
 
 // Share of the client area outside every visible control that shows the
@@ -89,14 +89,7 @@ protected:
 // dialog is made until after it is gone.
 class ResourcesWithoutPictures {
 protected:
-    ResourcesWithoutPictures() : resources(::LoadLibraryA(DosPath(VELTOR_NO_PICTURES_DLL).c_str())) {
-        if (resources) AfxSetResourceHandle(resources);
-    }
-    ~ResourcesWithoutPictures() {
-        AfxSetResourceHandle(nullptr);
-        if (resources) ::FreeLibrary(resources);
-    }
-    HMODULE resources;
+    ResourceModuleInUse resources{DosPath(VELTOR_NO_PICTURES_DLL)};
 };
 
 // Base classes are made in order: the resources are in use when the scene
@@ -123,10 +116,10 @@ TEST_F(WindowSkin, WindowSizeAndButtonRectanglesComeFromThePictureAndThePlatform
 
         struct Expected { CImageButton5* button; int id; const char* caption; RECT outer; };
         const Expected expected[] = {
-            {&dlg.generateUidButton, IDC_GENERATE_UID_BUTTON, "UID 생성하기", {541, 97, 701, 125}},
-            {&dlg.checkUserIdButton, IDC_CHECK_USER_ID_BUTTON, "User ID 확인", {541, 219, 701, 247}},
-            {&dlg.readButton, IDC_READ_BUTTON, "Read", {163, 475, 323, 503}},
-            {&dlg.writeButton, IDC_WRITE_BUTTON, "Write", {423, 475, 583, 503}},
+            {&In(dlg).generateUidButton, IDC_GENERATE_UID_BUTTON, "UID 생성하기", {541, 97, 701, 125}},
+            {&In(dlg).checkUserIdButton, IDC_CHECK_USER_ID_BUTTON, "User ID 확인", {541, 219, 701, 247}},
+            {&In(dlg).readButton, IDC_READ_BUTTON, "Read", {163, 475, 323, 503}},
+            {&In(dlg).writeButton, IDC_WRITE_BUTTON, "Write", {423, 475, 583, 503}},
         };
         for (const Expected& e : expected) {
             const RECT r = ClientRectOf(dlg, e.button->m_hWnd);
@@ -143,10 +136,10 @@ TEST_F(WindowSkin, WindowSizeAndButtonRectanglesComeFromThePictureAndThePlatform
 
 TEST_F(WindowSkin, StartsWithReadWriteAndBlock0Selected) {
     RunMainDialog([](CVeltorDlg& dlg) {
-        EXPECT_EQ(dlg.readWriteRadio.GetCheck(), BST_CHECKED);
-        EXPECT_EQ(dlg.readOnlyRadio.GetCheck(), BST_UNCHECKED);
-        EXPECT_EQ(dlg.blockRadios[0].GetCheck(), BST_CHECKED);
-        for (CButton* r : {&dlg.blockRadios[1], &dlg.blockRadios[2], &dlg.blockRadios[3], &dlg.blockRadios[4]})
+        EXPECT_EQ(In(dlg).readWriteRadio.GetCheck(), BST_CHECKED);
+        EXPECT_EQ(In(dlg).readOnlyRadio.GetCheck(), BST_UNCHECKED);
+        EXPECT_EQ(In(dlg).blockRadios[0].GetCheck(), BST_CHECKED);
+        for (CButton* r : {&In(dlg).blockRadios[1], &In(dlg).blockRadios[2], &In(dlg).blockRadios[3], &In(dlg).blockRadios[4]})
             EXPECT_EQ(r->GetCheck(), BST_UNCHECKED);
     });
 }
@@ -167,8 +160,8 @@ TEST_F(WindowSkin, ControlColoursMakeTheTwelveLabelsAndRadiosTransparentOnly) {
         }
         struct Other { UINT message; HWND control; };
         const Other others[] = {
-            {WM_CTLCOLOREDIT, dlg.seedEdit.m_hWnd},       {WM_CTLCOLOREDIT, dlg.dataEdit.m_hWnd},
-            {WM_CTLCOLORBTN, dlg.readButton.m_hWnd},      {WM_CTLCOLORDLG, dlg.m_hWnd},
+            {WM_CTLCOLOREDIT, In(dlg).seedEdit.m_hWnd},       {WM_CTLCOLOREDIT, In(dlg).dataEdit.m_hWnd},
+            {WM_CTLCOLORBTN, In(dlg).readButton.m_hWnd},      {WM_CTLCOLORDLG, dlg.m_hWnd},
             {WM_CTLCOLORBTN, ::GetDlgItem(dlg.m_hWnd, IDC_READ_BUTTON)},
         };
         for (const Other& o : others) {
@@ -216,9 +209,9 @@ TEST_F(WindowSkin, PictureBehindLabelsAndRadiosEditsOnTheirBackgroundButtonsInTh
         }
 
         const Pixels window{1, 1, {::GetSysColor(COLOR_WINDOW)}};
-        for (CEdit* e : {&dlg.seedEdit, &dlg.userIdEdit, &dlg.dataEdit}) {
+        for (CEdit* e : {&In(dlg).seedEdit, &In(dlg).userIdEdit, &In(dlg).dataEdit}) {
             RECT r = Inset(ClientRectOf(dlg, e->m_hWnd), 3);
-            if (e == &dlg.dataEdit) r.right -= ::GetSystemMetrics(SM_CXVSCROLL);
+            if (e == &In(dlg).dataEdit) r.right -= ::GetSystemMetrics(SM_CXVSCROLL);
             long total = 0, plain = 0;
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x, ++total) plain += screen.At(x, y) == window.data[0];
@@ -302,19 +295,19 @@ TEST_F(WindowSkin, LabelsAndRadiosRepaintedOnTheirOwnLookTheSame) {
 // Without its pictures the window is sized to its frame, caption and menu bar
 // alone, and the image buttons show their plain fallback face.
 TEST_F(WindowSkinWithoutPictures, FrameSizedWindowAndFallbackButtons) {
-    ASSERT_NE(resources, nullptr);
+    ASSERT_NE(resources.module, nullptr);
     RunDialogScript(dlg, [&] {
         const Metrics m;
         RECT window;
         dlg.GetWindowRect(&window);
         EXPECT_EQ(window.right - window.left, m.edge + m.frame);
         EXPECT_EQ(window.bottom - window.top, m.menu + m.caption + m.edge + m.frame);
-        EXPECT_EQ(dlg.backgroundBitmap.GetSafeHandle(), nullptr);
-        EXPECT_EQ(dlg.backgroundInfo.bmWidth, 0);
+        EXPECT_EQ(In(dlg).backgroundBitmap.GetSafeHandle(), nullptr);
+        EXPECT_EQ(In(dlg).backgroundInfo.bmWidth, 0);
 
         // The buttons exist and paint the fallback face: grey inside a black
         // outline. The window is made large enough to show one first.
-        CImageButton5& read = dlg.readButton;
+        CImageButton5& read = In(dlg).readButton;
         ASSERT_NE(read.m_hWnd, nullptr);
         dlg.MoveWindow(0, 0, 800, 600);
         read.Invalidate(FALSE);
