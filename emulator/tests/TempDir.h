@@ -1,26 +1,37 @@
 #pragma once
-// A fresh folder per test, removed afterwards.
+// A fresh folder per test, removed with everything in it when the object goes.
+// One owner per folder: it cannot be copied (a copy would remove the folder
+// under the original) and a moved-from object removes nothing.
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace rk2emu::testing {
 
 class TempDir {
 public:
+    // A folder that did not exist before, so that no two objects share one.
     TempDir() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("rk2emu-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
+        const auto base = std::filesystem::temp_directory_path();
+        do path = base / ("rk2emu-test-" + std::to_string(rd()) + std::to_string(rd()));
+        while (!std::filesystem::create_directory(path));
     }
     ~TempDir() {
         std::error_code ec;
-        std::filesystem::remove_all(path, ec);
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
     }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    TempDir(TempDir&& other) noexcept : path(std::exchange(other.path, {})) {}
+    TempDir& operator=(TempDir&&) = delete;
+    const std::filesystem::path& Path() const { return path; }
     std::string File(const std::string& name) const { return (path / name).string(); }
 
+private:
     std::filesystem::path path;
 };
 
