@@ -20,9 +20,16 @@ public:
         do path = base / ("rk2emu-test-" + std::to_string(rd()) + std::to_string(rd()));
         while (!std::filesystem::create_directory(path));
     }
+    // Read-only files go too: Windows refuses to delete them as they are.
     ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
+        if (path.empty()) return;
+        std::error_code ec, ignored;
+        for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (!it->is_symlink(ignored))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
