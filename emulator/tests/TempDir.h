@@ -36,7 +36,10 @@ public:
     TempDir(TempDir&& other) noexcept : path(std::exchange(other.path, {})) {}
     TempDir& operator=(TempDir&&) = delete;
     const std::filesystem::path& Path() const { return path; }
-    std::string File(const std::string& name) const { return (path / name).string(); }
+    // The name's bytes are kept as given (a code-page name stays one on Windows).
+    std::string File(const std::string& name) const {
+        return path.string() + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+    }
 
 private:
     std::filesystem::path path;
