@@ -35,6 +35,10 @@ TEST(UidFromSeed, EveryOneOfTheSixtyFourBytesCounts) {
 State Sample() {
     State s;
     s.immediateUid = true;
+    s.openFills = OpenFills::Random;
+    s.handles = Handles::FromZero;
+    s.success = Success::Positive;
+    s.findCount = FindCount::One;
     s.injections[static_cast<int>(Entry::Find)] = Injection{0, 3};
     s.injections[static_cast<int>(Entry::Write)] = Injection{-7, 0};
     Dongle& a = s.AddDongle();
@@ -69,6 +73,23 @@ TEST(StateFormat, AcceptsCrLfCommentsAndBlankLines) {
     State parsed;
     EXPECT_FALSE(ParseState(crlf, parsed));
     EXPECT_EQ(parsed, Sample());
+}
+
+TEST(StateFormat, WritesEveryOptionAndReadsAFileWithoutThem) {
+    const std::string text = FormatState(State{});
+    EXPECT_NE(text.find("\nimmediate-uid no\nopen-fills hid\nhandles tagged\nsuccess zero\nfind-count exact\n"),
+              std::string::npos)
+        << text;
+    // A file from before the library choices existed loads with their defaults.
+    State parsed = Sample();
+    ASSERT_FALSE(ParseState("rk2emu-state 1\nimmediate-uid yes\nend\n", parsed));
+    State expected;
+    expected.immediateUid = true;
+    EXPECT_EQ(parsed, expected);
+    ASSERT_FALSE(ParseState("rk2emu-state 1\nfind-count one\nsuccess positive\nend\n", parsed));
+    EXPECT_EQ(parsed.findCount, FindCount::One);
+    EXPECT_EQ(parsed.success, Success::Positive);
+    EXPECT_EQ(parsed.openFills, OpenFills::Hid);
 }
 
 // A write cut short anywhere must never read as a valid (smaller) state.
@@ -128,6 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"zero for open", "rk2emu-state 1\ninject RY2_Open 0 always\nend\n", 2, "must be negative"},
         BadCase{"zero count", "rk2emu-state 1\ninject RY2_Find 0 0\nend\n", 2, "count"},
         BadCase{"unknown entry", "rk2emu-state 1\ninject RY2_Format -1 always\nend\n", 2, "unknown entry point"},
+        BadCase{"unknown option value", "rk2emu-state 1\nopen-fills serial\nend\n", 2, "open-fills takes hid, zero or random"},
+        BadCase{"option without value", "rk2emu-state 1\nhandles\nend\n", 2, "handles takes tagged or from-zero"},
+        BadCase{"option twice", "rk2emu-state 1\nsuccess zero\nsuccess positive\nend\n", 3, "success given twice"},
+        BadCase{"immediate-uid twice", "rk2emu-state 1\nimmediate-uid no\nimmediate-uid no\nend\n", 3, "given twice"},
         BadCase{"zero byte", std::string("rk2emu-state 1\nimmediate-uid no\0\nend\n", 35), 2, "zero byte"}));
 
 TEST(State, NextHidSkipsTakenIds) {

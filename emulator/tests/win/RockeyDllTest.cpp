@@ -8,6 +8,7 @@
 #include <string>
 
 #include "emulator/core/ErrorCodes.h"
+#include "emulator/tests/TempDir.h"
 #include "emulator/tests/win/WinPaths.h"
 
 namespace rk2emu {
@@ -41,11 +42,6 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 class RockeyDll : public ::testing::Test {
 protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        folder = std::string(temp) + "rk2emu-win-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(GetTickCount());
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(CopyFileA(DosPath(RK2EMU_DLL_PATH).c_str(), (folder + "\\Rockey2.dll").c_str(), FALSE))
             << DosPath(RK2EMU_DLL_PATH);
         GetCurrentDirectoryA(MAX_PATH, previous);
@@ -53,14 +49,11 @@ protected:
         SetEnvironmentVariableA("RK2EMU_STATE", nullptr);
         state = folder + "\\rk2emu.state";
     }
+    // The folder itself goes with `dir`, once the library is freed.
     void TearDown() override {
         dll.Unload();
         SetEnvironmentVariableA("RK2EMU_STATE", nullptr);
         SetCurrentDirectoryA(previous);
-        for (const char* name : {"Rockey2.dll", "rk2emu.state", "rk2emu.state.lock", "rk2emu.state.tmp", "other.state",
-                                 "other.state.lock"})
-            DeleteFileA((folder + "\\" + name).c_str());
-        RemoveDirectoryA(folder.c_str());
     }
     void Load() {
         ASSERT_TRUE(dll.Load()) << "error " << GetLastError();
@@ -69,7 +62,8 @@ protected:
         ASSERT_EQ(std::string(path), folder + "\\Rockey2.dll") << "loaded from elsewhere";
     }
 
-    std::string folder, state;
+    testing::TempDir dir;
+    std::string folder = dir.Path().string(), state;
     char previous[MAX_PATH] = {};
     testing::Rockey2 dll;
 };
@@ -169,6 +163,31 @@ TEST_F(RockeyDll, InjectedFailuresReachTheCaller) {
     int h = dll.Open(0, 0, &hid);
     char buf[513] = {};
     EXPECT_EQ(dll.Read(h, 0, buf), -1);
+}
+
+// The library's free choices reach the program through the exports: a
+// handle 0, a filled 0, positive successes, "1" for two dongles.
+TEST_F(RockeyDll, LibraryChoicesReachTheCaller) {
+    const std::string dongle = "attached yes\nplug-count 1\nuid 0\npending-uid none\nprotected no\n"
+                               "block 0\nblock 1\nblock 2\nblock 3\nblock 4\n";
+    WriteAll(state, "rk2emu-state 1\nimmediate-uid yes\nopen-fills zero\nhandles from-zero\nsuccess positive\n"
+                    "find-count one\ndongle 2b000001\n" + dongle + "dongle 2b000002\n" + dongle + "end\n");
+    Load();
+    EXPECT_EQ(dll.Find(), 1) << "two attached";
+    int hid = 7;
+    const int h = dll.Open(0, 0, &hid);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(hid, 0);
+    char buf[513] = "choices", back[513] = {}, seed[65] = "batsoxo";
+    EXPECT_EQ(dll.Write(h, 1, buf), 512);
+    EXPECT_EQ(dll.Read(h, 1, back), 512);
+    EXPECT_STREQ(back, "choices");
+    int uid = 0;
+    EXPECT_EQ(dll.GenUID(h, &uid, seed, 0), 1);
+    EXPECT_EQ(uid, -2);
+    EXPECT_EQ(dll.Close(h), 1);
+    EXPECT_EQ(dll.Open(1, -2, &hid), 0) << "the UID answers at once, in the freed slot 0";
+    EXPECT_EQ(dll.Close(0), 1);
 }
 
 // Two programs, each with the library loaded, counting up their own block.
