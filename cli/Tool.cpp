@@ -314,7 +314,8 @@ int Command::ProvisionSeries() {
     std::unique_ptr<LogSink> log = host.platform.OpenLog(logPath, reason);
     if (!log) return Fail(kExitUsage, "cannot append to the log " + logPath + ": " + reason);
 
-    return ExitCodeOf(Provision(*dongle, plan, host, *log, args.json));
+    PlainStationConsole screen(host.console);
+    return ExitCodeOf(Provision(*dongle, plan, host, *log, args.json, screen));
 }
 
 }  // namespace
