@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "ScriptedLibrary.h"
+#include "cli/Crc32.h"
 #include "cli/Provision.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr uint32_t kA = 0x2b000001;
 constexpr uint32_t kB = 0x2b000002;
 constexpr uint32_t kC = 0x2b000003;
+constexpr uint32_t kD = 0x2b000004;
 constexpr int32_t kFail = -7;
 
 using Op = OperatorStep;
@@ -792,6 +794,7 @@ TEST(Provision, JsonPrintsOneObjectPerLineWithTheTimeAndWhatIsAwaited) {
     run.Go(true);
     const std::string& out = run.host.console.out;
     EXPECT_TRUE(run.host.console.err.empty()) << run.host.console.err;
+    EXPECT_TRUE(run.screen.lines.empty() && run.screen.titles.empty() && run.screen.beeps == 0);
     size_t lines = 0;
     for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
         EXPECT_EQ(out[start], '{') << out.substr(start, end - start);
@@ -805,6 +808,84 @@ TEST(Provision, JsonPrintsOneObjectPerLineWithTheTimeAndWhatIsAwaited) {
         << out;
     EXPECT_TRUE(Has(out, "{\"event\":\"dongle\",\"seq\":1,"));
     EXPECT_TRUE(Has(out, "\"provisioned\":1,\"failed\":0,\"planned\":1,\"complete\":true,")) << out;
+}
+
+// What the operator sees of a series of three good dongles with one failure
+// among them: one short line per dongle, word first, the tally counting good
+// dongles; the tally in the title; a beep per failure unless quiet; the CRCs
+// and the hardware value only with --verbose; the failed dongle listed at the end.
+TEST(ProvisionStation, OneShortLinePerDongleTheTallyInTheTitleAndABeepPerFailure) {
+    for (bool quietAndVerbose : {false, true}) {
+        SCOPED_TRACE(quietAndVerbose ? "quiet, verbose" : "plain");
+        Series run;
+        run.plan.count = 3;
+        run.plan.display.colour = true;
+        run.plan.display.quiet = quietAndVerbose;
+        run.plan.display.verbose = quietAndVerbose;
+        // The first dongle takes six writes: the second fails at its first.
+        run.library.calls = {{DongleEntry::Write, 7, S::Answer, kFail}};
+        Operator op(run, {kA, kB, kC, kD});
+        EXPECT_EQ(run.Go(), kExitFailed) << run.host.console.err;
+        ExpectClean(run);
+
+        const std::vector<std::string> expected = {"OK      #1  1 of 3  09:00:00",
+                                                   "FAILED  #2  1 of 3  writing, put it aside",
+                                                   "OK      #3  2 of 3  09:00:00", "OK      #4  3 of 3  09:00:00"};
+        EXPECT_EQ(run.screen.Results(), expected) << run.host.console.err;
+        for (const auto& line : run.screen.lines) {
+            if (line.size() != 2 || (line[0].text != "OK" && line[0].text != "FAILED")) {
+                for (const Piece& piece : line) EXPECT_EQ(piece.colour, Colour::Plain) << piece.text;
+                continue;
+            }
+            EXPECT_EQ(line[0].colour, line[0].text == "OK" ? Colour::Good : Colour::Bad);
+            EXPECT_EQ(line[1].colour, Colour::Plain);
+        }
+        ASSERT_FALSE(run.screen.titles.empty());
+        EXPECT_EQ(run.screen.titles.front(), "Veltor: 0 of 3 ok, 0 failed");
+        EXPECT_EQ(run.screen.titles.back(), "Veltor: 3 of 3 ok, 1 failed");
+        EXPECT_EQ(run.screen.beeps, quietAndVerbose ? 0 : 1);
+
+        const std::string& err = run.host.console.err;
+        const std::string crc = CodeHex(static_cast<int32_t>(Crc32(std::string_view(run.plan.blocks[0].data(), kBlockBytes))));
+        EXPECT_EQ(Has(err, crc), quietAndVerbose) << err;
+        EXPECT_EQ(Has(err, "    hid 2b000003  uid " + std::to_string(PlanUid()) + "  rw  crc32 " + crc), quietAndVerbose)
+            << err;
+        EXPECT_TRUE(Has(err, "\n3 provisioned, 1 failed\nFailed dongles (put aside):\n"
+                             "  #2  2b000002  09:00:00  writing (block 0): the library failed (code fffffff9)\n"))
+            << err;
+        EXPECT_TRUE(run.host.console.out.empty()) << run.host.console.out;
+    }
+}
+
+// With Korean chosen every line for people is Korean; the log stays English and UTC.
+TEST(ProvisionStation, SpeaksTheChosenLanguage) {
+    Series run;
+    run.plan.display.lang = Lang::Ko;
+    run.library.Add(kA);
+    run.library.operatorSteps = MainRoad(kA);
+    EXPECT_EQ(run.Go(), kExitOk);
+    const std::string& err = run.host.console.err;
+    EXPECT_EQ(run.screen.Results(), std::vector<std::string>{"OK      #1  1개 중 1개  09:00:00"}) << err;
+    for (Msg key : {Msg::Writing, Msg::PullAndPlug}) EXPECT_TRUE(Has(err, Text(Lang::Ko, key))) << err;
+    EXPECT_TRUE(Has(err, "\n1개 완료, 0개 실패\n")) << err;
+    EXPECT_EQ(run.screen.titles.back(), "Veltor: 1개 중 1개 완료, 0개 실패");
+    for (const char* english : {"dongle", "Pull", "provisioned"}) EXPECT_FALSE(Has(err, english)) << err;
+    EXPECT_TRUE(Has(run.Records()[0], "\"time\":\"2026-01-01T00:00:00Z\"")) << run.Records()[0];
+}
+
+// A series that stops early says why under its counts.
+TEST(ProvisionStation, AWrongFileAndAShortSeriesAreSaidAtTheEnd) {
+    Series run;
+    run.plan.count = 2;
+    run.plan.fileUserId = 5;
+    Operator op(run, {kA, kB});
+    EXPECT_EQ(run.Go(), kExitUsage);
+    const std::string& err = run.host.console.err;
+    EXPECT_EQ(run.screen.Results(), std::vector<std::string>{"FAILED  #1  0 of 2  User ID in file, put it aside"}) << err;
+    EXPECT_TRUE(Has(err, "  #1  2b000001  09:00:00  User ID in file: the file's User ID 5 is not the new UID " +
+                             std::to_string(PlanUid()) + "\n" + Said(Msg::WrongFile) + "\n" +
+                             Said(Msg::EndedShort, {"0", "2"}) + "\n"))
+        << err;
 }
 
 // What a new run learns from the log it appends to.
