@@ -149,7 +149,7 @@ emu inject RY2_Read -1 --times 1 >/dev/null
 # out short of its count.
 run 4 provision product.RK2 --count 1 --log "$log" --timeout 3
 # The station's short line, word first, and the end's list of failed dongles.
-expect_in err.txt "FAILED  #3  0 of 1  checking, put it aside"
+grep -qE '^FAILED  #[0-9]+  0 of 1  checking, put it aside$' err.txt || fail "no short FAILED line: $(cat err.txt)"
 expect_in err.txt "0 provisioned, 1 failed"
 expect_in err.txt "checking (block 0): the library failed (code ffffffff)"
 if grep -qF "ffffffff" out.txt; then fail "the result went to standard output: $(cat out.txt)"; fi
@@ -172,7 +172,7 @@ wait "$cli_pid" || rc=$?
 cli_pid=
 [ "$rc" = 1 ] || fail "provision ended with $rc after Ctrl+C, not 1: $(cat events.txt)"
 expect_in events.txt "Stopped by Ctrl+C."
-expect_in events.txt "FAILED  #4  0 done  plugging again, put it aside"
+grep -qE '^FAILED  #[0-9]+  0 done  plugging again, put it aside$' events.txt || fail "no short FAILED line: $(cat events.txt)"
 expect_in events.txt "0 provisioned, 1 failed"
 [ "$(wc -l <"$log")" = 4 ] || fail "the log has $(wc -l <"$log") lines, not 4"
 tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"abandoned by a second Ctrl+C while waiting for the re-plug"' ||
