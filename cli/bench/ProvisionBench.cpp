@@ -209,8 +209,10 @@ int main(int argc, char** argv) {
     TimedLibrary library(state);
     std::vector<double> insertions, removals, replugs;
     std::vector<double> attachedAt, detachedAt, replugAt;
+    // The lines of the wait above, its end included, are not for this operator.
+    const size_t linesBefore = messages.lines.size();
     std::thread operatorThread([&] {
-        size_t seen = 0;
+        size_t seen = linesBefore;
         int next = 1;
         auto act = [&](double& at, std::vector<std::string> args) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
