@@ -37,6 +37,9 @@ struct Clock {
     virtual double Seconds() = 0;
     // The current time in UTC as ISO 8601 to the second: "2026-01-31T09:05:00Z".
     virtual std::string UtcTimestamp() = 0;
+    // The local time of day as "14:05:07", for people at the station (the log
+    // keeps UTC); empty where the platform gives none, and nothing shows it.
+    virtual std::string LocalTimeOfDay() { return {}; }
     virtual void SleepMilliseconds(int milliseconds) = 0;
 };
 

@@ -14,21 +14,15 @@
 namespace {
 
 // Why a dongle failed: the step, the block when one is concerned, the
-// library's failure code when a call failed.
+// library's failure code when a call failed; the reason in English for the
+// log and in the station's words for people.
 struct Failure {
-    std::string step;
+    Step step = Step::Open;
     int block = -1;
     std::optional<int32_t> code;
     std::string reason;
+    std::string shown;
 };
-
-std::string Describe(const Failure& failure) {
-    std::string text = failure.step;
-    if (failure.block >= 0) text += " of block " + std::to_string(failure.block);
-    text += " failed: " + failure.reason;
-    if (failure.code) text += " (code " + CodeHex(*failure.code) + ")";
-    return text;
-}
 
 enum class WaitEnd { Reached, TimedOut, Stopped };
 
@@ -62,8 +56,8 @@ uint64_t Nonce() {
 
 class Loop {
 public:
-    Loop(DongleCalls& dongle, const ProvisionPlan& plan, Host& host, LogSink& log, bool json)
-        : dongle(dongle), plan(plan), host(host), log(log), json(json) {
+    Loop(DongleCalls& dongle, const ProvisionPlan& plan, Host& host, LogSink& log, bool json, StationConsole& screen)
+        : dongle(dongle), plan(plan), host(host), log(log), json(json), station(screen, DisplayOf(plan)) {
         for (const BlockBytes& block : plan.blocks)
             crcs.push_back(CodeHex(static_cast<int32_t>(Crc32(std::string_view(block.data(), block.size())))));
         // The UID of the series' finished dongles, where it is known before
@@ -76,28 +70,48 @@ public:
     ProvisionSummary Run();
 
 private:
-    // One line for people (standard error), or a JSON event (standard output)
-    // with the time and the event's facts as keys.
-    void Say(const char* event, const std::string& text, const JsonObject& facts = JsonObject()) {
-        if (json) {
-            host.console.Out(JsonObject()
-                                 .Add("event", event)
-                                 .Add("time", host.clock.UtcTimestamp())
-                                 .Merge(facts)
-                                 .Add("message", text)
-                                 .Text() +
-                             "\n");
-        } else {
-            host.console.Err(text);
-        }
+    static StationOptions DisplayOf(const ProvisionPlan& plan) {
+        StationOptions options = plan.display;
+        options.wanted = plan.count;
+        return options;
+    }
+
+    // A JSON event (standard output) with the time, the event's facts as keys
+    // and its English text; only with --json.
+    void Event(const char* event, const std::string& english, const JsonObject& facts = JsonObject()) {
+        if (!json) return;
+        host.console.Out(JsonObject()
+                             .Add("event", event)
+                             .Add("time", host.clock.UtcTimestamp())
+                             .Merge(facts)
+                             .Add("message", english)
+                             .Text() +
+                         "\n");
+    }
+    // A line for people through the station; only without --json.
+    void Tell(Msg key, std::initializer_list<std::string_view> args = {}) {
+        if (!json) station.Tell(key, args);
+    }
+    // Both: the event for a script, the station's line for people.
+    void Say(const char* event, const std::string& english, const JsonObject& facts, Msg key,
+             std::initializer_list<std::string_view> args = {}) {
+        Event(event, english, facts);
+        Tell(key, args);
+    }
+
+    Failure LibraryFailed(Step step, int block, int32_t code) const {
+        return Failure{step, block, code, "the library failed", station.Say(Msg::ReasonLibrary, {CodeHex(code)})};
     }
 
     // Polls the number of attached dongles until `decide` says the wait is
     // over. `decide` gets the count (a failed find is reported once per code
     // and counts as no answer) and returns true to end the wait. The wait ends
     // as stopped once Ctrl+C was pressed `stopPresses` times.
+    // `prompt` is what the station says once the wait begins, when the
+    // prompt before the wait did not say it already.
     template <class Decide>
-    WaitEnd Wait(const std::string& waitingFor, const char* awaiting, int stopPresses, Decide decide) {
+    WaitEnd Wait(const std::string& waitingFor, const char* awaiting, std::optional<Msg> prompt, int stopPresses,
+                 Decide decide) {
         const double start = host.clock.Seconds();
         bool announced = false;
         int32_t lastFailure = 0;
@@ -105,21 +119,24 @@ private:
             const int presses = host.stop.Presses();
             if (presses >= stopPresses) return WaitEnd::Stopped;
             if (presses > 0 && !toldFinishing) {
-                Say("finishing", "Ctrl+C: the dongle in hand is finished first; press Ctrl+C again to abandon it");
+                Event("finishing", "Ctrl+C: the dongle in hand is finished first; press Ctrl+C again to abandon it");
+                if (!json) station.StopPressed();
                 toldFinishing = true;
             }
             const int32_t count = dongle.Find();
             if (count < 0) {
                 if (count != lastFailure)
                     Say("findFailed", "RY2_Find failed with code " + CodeHex(count) + "; still waiting",
-                        JsonObject().Add("code", count).Add("codeHex", CodeHex(count)));
+                        JsonObject().Add("code", count).Add("codeHex", CodeHex(count)), Msg::FindFailed,
+                        {CodeHex(count)});
                 lastFailure = count;
             } else {
                 lastFailure = 0;
                 if (decide(count)) return WaitEnd::Reached;
             }
             if (!announced) {
-                Say("waiting", waitingFor, JsonObject().Add("awaiting", awaiting));
+                Event("waiting", waitingFor, JsonObject().Add("awaiting", awaiting));
+                if (prompt) Tell(*prompt);
                 announced = true;
             }
             if (plan.timeoutSeconds && host.clock.Seconds() - start >= *plan.timeoutSeconds)
@@ -131,7 +148,7 @@ private:
     void TellMany(int32_t count, bool& told) {
         if (count <= 1 || told) return;
         Say("tooMany", std::to_string(count) + " dongles attached: unplug all but one",
-            JsonObject().Add("count", count));
+            JsonObject().Add("count", count), Msg::SeveralAttached, {std::to_string(count)});
         told = true;
     }
 
@@ -154,11 +171,13 @@ private:
     std::optional<Failure> ConfirmAndFinish(int32_t uid, const BlockBytes& marker);
     std::optional<Failure> AwaitReplug(int32_t uid, const BlockBytes& marker, DongleHandle& inHand);
     std::optional<Failure> Finish(int32_t handle, int32_t uid);
-    std::optional<Failure> Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& blocks, const char* step);
+    std::optional<Failure> Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& blocks, Step step);
+    // A wait for the operator that ends the series when it times out.
+    void TellTimedOut();
 
     // Writes the record and the result line; false when the log failed.
-    bool Report(int64_t sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
-                const std::optional<Failure>& failure, double seconds);
+    bool Report(int64_t sequence, const std::string& time, const std::string& localTime, std::optional<int32_t> hid,
+                std::optional<int32_t> uid, const std::optional<Failure>& failure, double seconds);
     void Summarise();
 
     DongleCalls& dongle;
@@ -166,6 +185,7 @@ private:
     Host& host;
     LogSink& log;
     bool json;
+    Station station;
     std::vector<std::string> crcs;
     std::optional<int32_t> seriesUid;
     bool toldFinishing = false;
@@ -176,7 +196,7 @@ WaitEnd Loop::WaitForOne() {
     bool toldMany = false;
     std::string what = "waiting for dongle " + std::to_string(summary.provisioned + 1);
     if (plan.count) what += " of " + std::to_string(plan.count);
-    return Wait(what + ": plug it in", "dongle", 1, [&](int32_t count) {
+    return Wait(what + ": plug it in", "dongle", Msg::WaitNext, 1, [&](int32_t count) {
         TellMany(count, toldMany);
         return count == 1;
     });
@@ -184,7 +204,8 @@ WaitEnd Loop::WaitForOne() {
 
 WaitEnd Loop::WaitForRemoval(bool finished) {
     int polls = 0;
-    return Wait("waiting for the dongle to be removed", "removal", 1, [&](int32_t count) {
+    // The station asked for the removal before the wait.
+    return Wait("waiting for the dongle to be removed", "removal", std::nullopt, 1, [&](int32_t count) {
         if (count == 0) return true;
         // A failed dongle can only be seen to go by a removal: nothing tells it
         // from the next one.
@@ -220,16 +241,23 @@ Probe Loop::LookForInHand(int32_t uid, const BlockBytes& marker, DongleHandle& i
     return probe;
 }
 
-std::optional<Failure> Loop::Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& blocks,
-                                    const char* step) {
+std::optional<Failure> Loop::Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& blocks, Step step) {
     for (int block = 0; block < kBlockCount; ++block) {
         char buffer[kBlockBufferSize] = {};
         const int32_t result = dongle.Read(handle, block, buffer);
-        if (result < 0) return Failure{step, block, result, "the library failed"};
+        if (result < 0) return LibraryFailed(step, block, result);
         if (const std::optional<size_t> at = FirstDifference(buffer, blocks[block]))
-            return Failure{step, block, std::nullopt, "the block differs from the file at byte " + std::to_string(*at)};
+            return Failure{step, block, std::nullopt,
+                           "the block differs from the file at byte " + std::to_string(*at),
+                           station.Say(Msg::ReasonDiffers, {std::to_string(*at)})};
     }
     return std::nullopt;
+}
+
+void Loop::TellTimedOut() {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", plan.timeoutSeconds.value_or(0));
+    Tell(Msg::TimedOut, {seconds});
 }
 
 BlockBytes Loop::MarkerFor(int64_t sequence) const {
@@ -252,16 +280,16 @@ std::optional<Failure> Loop::Prepare(int32_t handle, const BlockBytes& marker, s
         char buffer[kBlockBufferSize] = {};
         std::memcpy(buffer, blocks[block].data(), kBlockBytes);
         const int32_t result = dongle.Write(handle, block, buffer);
-        if (result < 0) return Failure{"write", block, result, "the library failed"};
+        if (result < 0) return LibraryFailed(Step::Write, block, result);
     }
-    if (std::optional<Failure> failure = Verify(handle, blocks, "read-back")) return failure;
+    if (std::optional<Failure> failure = Verify(handle, blocks, Step::ReadBack)) return failure;
 
     // Writable for now, whatever the series' protection: the dongle is made
     // read-only only once its UID is known to be the right one.
     int32_t generated = 0;
     std::array<char, kSeedBufferSize> seed = plan.seed;
     const int32_t result = dongle.GenUid(handle, &generated, seed.data(), kProtectReadWrite);
-    if (result < 0) return Failure{"generate-uid", -1, result, "the library failed"};
+    if (result < 0) return LibraryFailed(Step::GenerateUid, -1, result);
     uid = generated;
     return std::nullopt;
 }
@@ -273,30 +301,33 @@ std::optional<Failure> Loop::CheckUid(int32_t uid, bool& endSeries) {
     if (plan.fileUserId && *plan.fileUserId != uid) {
         endSeries = true;
         summary.wrongFile = true;
-        return Failure{"file-user-id", -1, std::nullopt,
+        return Failure{Step::FileUserId, -1, std::nullopt,
                        "the file's user ID " + std::to_string(*plan.fileUserId) + " differs from the UID " +
-                           std::to_string(uid) + " its seed generates: the file is wrong, the series stops"};
+                           std::to_string(uid) + " its seed generates: the file is wrong, the series stops",
+                       station.Say(Msg::ReasonUserId, {std::to_string(*plan.fileUserId), std::to_string(uid)})};
     }
     if (seriesUid && *seriesUid != uid) {
         endSeries = true;
         summary.libraryFault = true;
-        return Failure{"generate-uid", -1, std::nullopt,
+        return Failure{Step::GenerateUid, -1, std::nullopt,
                        "the seed generated UID " + std::to_string(uid) + ", not UID " + std::to_string(*seriesUid) +
-                           " of the series' finished dongles: finished dongles can no longer be told, the series stops"};
+                           " of the series' finished dongles: finished dongles can no longer be told, the series stops",
+                       station.Say(Msg::ReasonOtherUid, {std::to_string(uid), std::to_string(*seriesUid)})};
     }
     seriesUid = uid;
     return std::nullopt;
 }
 
 std::optional<Failure> Loop::AwaitReplug(int32_t uid, const BlockBytes& marker, DongleHandle& inHand) {
-    Say("replug", "UID " + std::to_string(uid) + " generated: re-plug the dongle now", JsonObject().Add("uid", uid));
+    Say("replug", "UID " + std::to_string(uid) + " generated: re-plug the dongle now", JsonObject().Add("uid", uid),
+        Msg::PullAndPlug);
     bool sawNone = false;
     bool toldMany = false;
     bool toldOther = false;
     double backSince = -1;  // when the count came back after a removal; -1: not since one
     std::optional<int32_t> lastCode;
     bool gaveUp = false;
-    const WaitEnd end = Wait("waiting for the dongle to be re-plugged", "replug", 2, [&](int32_t count) {
+    const WaitEnd end = Wait("waiting for the dongle to be re-plugged", "replug", std::nullopt, 2, [&](int32_t count) {
         if (count == 0) {
             sawNone = true;
             toldOther = false;
@@ -319,19 +350,26 @@ std::optional<Failure> Loop::AwaitReplug(int32_t uid, const BlockBytes& marker, 
                 probe.kind == Probe::Finished
                     ? "that is a finished dongle, not the one in hand: take it out and re-plug the one in hand"
                     : "that dongle is not the one in hand: take it out and re-plug the one in hand",
-                JsonObject().Add("finished", probe.kind == Probe::Finished));
+                JsonObject().Add("finished", probe.kind == Probe::Finished),
+                probe.kind == Probe::Finished ? Msg::NotTheOneInHand : Msg::NotInHandOther);
         toldOther = true;
         sawNone = false;
         backSince = -1;
         return false;
     });
-    if (end == WaitEnd::Stopped)
-        return Failure{"replug", -1, std::nullopt, "abandoned by a second Ctrl+C while waiting for the re-plug"};
+    if (end == WaitEnd::Stopped) {
+        Tell(Msg::Abandoned);
+        return Failure{Step::PullAndPlug, -1, std::nullopt,
+                       "abandoned by a second Ctrl+C while waiting for the re-plug", station.Say(Msg::ReasonStopped)};
+    }
     if (end == WaitEnd::TimedOut) {
         summary.timedOut = true;
-        return Failure{"replug", -1, std::nullopt, "timed out waiting for the re-plug"};
+        return Failure{Step::PullAndPlug, -1, std::nullopt, "timed out waiting for the re-plug",
+                       station.Say(Msg::ReasonTimedOut)};
     }
-    if (gaveUp) return Failure{"reopen", -1, lastCode, "the dongle does not answer to its new UID"};
+    if (gaveUp)
+        return Failure{Step::Reopen, -1, lastCode, "the dongle does not answer to its new UID",
+                       station.Say(Msg::ReasonNoAnswer)};
     return std::nullopt;
 }
 
@@ -348,22 +386,24 @@ std::optional<Failure> Loop::Finish(int32_t handle, int32_t uid) {
     char buffer[kBlockBufferSize] = {};
     std::memcpy(buffer, plan.blocks[kMarkerBlock].data(), kBlockBytes);
     const int32_t written = dongle.Write(handle, kMarkerBlock, buffer);
-    if (written < 0) return Failure{"write-after-replug", kMarkerBlock, written, "the library failed"};
+    if (written < 0) return LibraryFailed(Step::WriteAfterPlug, kMarkerBlock, written);
     if (plan.protect == kProtectReadOnly) {
         int32_t again = 0;
         std::array<char, kSeedBufferSize> seed = plan.seed;
         const int32_t result = dongle.GenUid(handle, &again, seed.data(), kProtectReadOnly);
-        if (result < 0) return Failure{"protect", -1, result, "the library failed"};
+        if (result < 0) return LibraryFailed(Step::Protect, -1, result);
         if (again != uid)
-            return Failure{"protect", -1, std::nullopt,
+            return Failure{Step::Protect, -1, std::nullopt,
                            "the UID generated again, " + std::to_string(again) + ", differs from " +
-                               std::to_string(uid)};
+                               std::to_string(uid),
+                           station.Say(Msg::ReasonUidChanged, {std::to_string(again), std::to_string(uid)})};
     }
-    return Verify(handle, plan.blocks, "read-after-replug");
+    return Verify(handle, plan.blocks, Step::ReadAfterPlug);
 }
 
-bool Loop::Report(int64_t sequence, const std::string& time, std::optional<int32_t> hid, std::optional<int32_t> uid,
-                  const std::optional<Failure>& failure, double seconds) {
+bool Loop::Report(int64_t sequence, const std::string& time, const std::string& localTime,
+                  std::optional<int32_t> hid, std::optional<int32_t> uid, const std::optional<Failure>& failure,
+                  double seconds) {
     JsonObject record;
     record.Add("seq", sequence).Add("time", time);
     record.Add("station", plan.station).Add("run", plan.run).Add("file", plan.file).Add("configCrc32",
@@ -375,7 +415,7 @@ bool Loop::Report(int64_t sequence, const std::string& time, std::optional<int32
     record.Add("protect", plan.protect == kProtectReadOnly ? "ro" : "rw").Add("blockCrc32", crcs);
     record.Add("result", failure ? "failed" : "ok");
     if (failure) {
-        record.Add("step", failure->step);
+        record.Add("step", StepLogName(failure->step));
         if (failure->block >= 0) record.Add("block", failure->block);
         else record.AddNull("block");
         if (failure->code) record.Add("code", *failure->code).Add("codeHex", CodeHex(*failure->code));
@@ -389,27 +429,36 @@ bool Loop::Report(int64_t sequence, const std::string& time, std::optional<int32
     if (json) {
         host.console.Out(JsonObject().Add("event", "dongle").Merge(record).Text() + "\n");
     } else {
-        char secondsText[32];
-        std::snprintf(secondsText, sizeof secondsText, "%.1f s", seconds);
-        std::string line = "#" + std::to_string(sequence) + " " + time + " hid " +
-                           (hid ? CodeHex(*hid) : std::string("-")) + " uid " +
-                           (uid ? std::to_string(*uid) : std::string("-")) + " " +
-                           (plan.protect == kProtectReadOnly ? "ro" : "rw") + " crc32";
-        for (const std::string& crc : crcs) line += " " + crc;
-        line += failure ? " FAILED: " + Describe(*failure) : std::string(" ok");
-        line += std::string(" ") + secondsText + "\n";
-        host.console.Out(line);
+        DongleOutcome outcome;
+        outcome.sequence = static_cast<int>(sequence);
+        outcome.ok = !failure;
+        if (failure) {
+            outcome.step = failure->step;
+            outcome.block = failure->block;
+            outcome.reason = failure->shown;
+        }
+        outcome.hid = hid;
+        outcome.uid = uid;
+        outcome.localTime = localTime;
+        outcome.seconds = seconds;
+        outcome.crcs = crcs;
+        outcome.readOnly = plan.protect == kProtectReadOnly;
+        station.Result(outcome);
     }
-    if (!logged) Say("logFailed", "the log could not be written: the series stops here");
+    if (!logged) Say("logFailed", "the log could not be written: the series stops here", JsonObject(), Msg::LogFailed);
     return logged;
 }
 
 ProvisionSummary Loop::Run() {
     int64_t sequence = plan.lastSeq;
+    if (!json) station.ShowTitle();
     while (plan.count == 0 || summary.provisioned < plan.count) {
         if (host.stop.IsSet()) break;
         const WaitEnd found = WaitForOne();
-        if (found == WaitEnd::TimedOut) summary.timedOut = true;
+        if (found == WaitEnd::TimedOut) {
+            summary.timedOut = true;
+            TellTimedOut();
+        }
         if (found != WaitEnd::Reached) break;
 
         if (seriesUid) {
@@ -424,9 +473,12 @@ ProvisionSummary Loop::Run() {
                 Say("alreadyProvisioned",
                     "this dongle is already provisioned (UID " + std::to_string(*seriesUid) +
                         " and the file's blocks): take it out and plug in the next one",
-                    JsonObject().Add("uid", *seriesUid));
+                    JsonObject().Add("uid", *seriesUid), Msg::AlreadyDone);
                 const WaitEnd removed = WaitForRemoval(true);
-                if (removed == WaitEnd::TimedOut) summary.timedOut = true;
+                if (removed == WaitEnd::TimedOut) {
+                    summary.timedOut = true;
+                    TellTimedOut();
+                }
                 if (removed != WaitEnd::Reached) break;
                 continue;
             }
@@ -435,6 +487,7 @@ ProvisionSummary Loop::Run() {
         ++sequence;
         const double start = host.clock.Seconds();
         const std::string time = host.clock.UtcTimestamp();
+        const std::string localTime = host.clock.LocalTimeOfDay();
         std::optional<int32_t> hid;
         std::optional<int32_t> uid;
         std::optional<Failure> failure;
@@ -445,11 +498,11 @@ ProvisionSummary Loop::Run() {
             int32_t filled = 0;
             const int32_t handle = opened.Open(kOpenAnyDongle, 0, &filled);
             if (handle < 0) {
-                failure = Failure{"open", -1, handle, "the library failed"};
+                failure = LibraryFailed(Step::Open, -1, handle);
             } else {
                 hid = filled;  // for people only: it may mean nothing
                 Say("writing", "dongle #" + std::to_string(sequence) + ": writing and verifying the blocks",
-                    JsonObject().Add("seq", sequence).Add("hid", filled));
+                    JsonObject().Add("seq", sequence).Add("hid", filled), Msg::Writing);
                 failure = Prepare(handle, marker, uid);
             }
         }
@@ -458,11 +511,11 @@ ProvisionSummary Loop::Run() {
 
         if (failure) {
             ++summary.failed;
-            summary.failures.push_back({sequence, hid, failure->step, failure->reason});
+            summary.failures.push_back({sequence, hid, StepLogName(failure->step), failure->reason});
         } else {
             ++summary.provisioned;
         }
-        if (!Report(sequence, time, hid, uid, failure, host.clock.Seconds() - start)) {
+        if (!Report(sequence, time, localTime, hid, uid, failure, host.clock.Seconds() - start)) {
             summary.logFailed = true;
             break;
         }
@@ -470,9 +523,13 @@ ProvisionSummary Loop::Run() {
         if (plan.count && summary.provisioned >= plan.count) break;
 
         Say("remove", failure ? "remove the dongle (it failed)" : "remove the dongle",
-            JsonObject().Add("seq", sequence).Add("result", failure ? "failed" : "ok"));
+            JsonObject().Add("seq", sequence).Add("result", failure ? "failed" : "ok"),
+            failure ? Msg::RemoveFailed : Msg::Remove);
         const WaitEnd removed = WaitForRemoval(!failure);
-        if (removed == WaitEnd::TimedOut) summary.timedOut = true;
+        if (removed == WaitEnd::TimedOut) {
+            summary.timedOut = true;
+            TellTimedOut();
+        }
         if (removed != WaitEnd::Reached) break;
     }
     summary.stopped = host.stop.IsSet();
@@ -481,9 +538,7 @@ ProvisionSummary Loop::Run() {
 }
 
 void Loop::Summarise() {
-    if (summary.stopped) Say("stopped", "stopped by Ctrl+C");
-    const std::string text =
-        std::to_string(summary.provisioned) + " provisioned, " + std::to_string(summary.failed) + " failed";
+    if (summary.stopped) Say("stopped", "stopped by Ctrl+C", JsonObject(), Msg::Stopping);
     if (json) {
         std::vector<JsonObject> failures;
         for (const FailedDongle& failed : summary.failures) {
@@ -508,16 +563,12 @@ void Loop::Summarise() {
                          "\n");
         return;
     }
-    host.console.Out(text + "\n");
-    for (const FailedDongle& failed : summary.failures)
-        host.console.Out("  failed: #" + std::to_string(failed.seq) + " hid " +
-                         (failed.hid ? CodeHex(*failed.hid) : std::string("-")) + " " + failed.step + ": " +
-                         failed.reason + "\n");
-    if (summary.timedOut) host.console.Err("a wait for the operator timed out");
-    if (summary.wrongFile) host.console.Err("the configuration file is wrong: its user ID is not what its seed generates");
+    // The counts and the failed dongles, then why the series ended early.
+    station.Summary();
+    if (summary.wrongFile) station.Tell(Msg::WrongFile);
+    if (summary.libraryFault) station.Tell(Msg::OtherUidStops);
     if (!summary.Complete() && summary.planned > 0)
-        host.console.Err("the series ended before its count: " + std::to_string(summary.provisioned) + " of " +
-                         std::to_string(summary.planned) + " provisioned");
+        station.Tell(Msg::EndedShort, {std::to_string(summary.provisioned), std::to_string(summary.planned)});
 }
 
 }  // namespace
@@ -599,6 +650,13 @@ int ExitCodeOf(const ProvisionSummary& summary) {
     return kExitOk;
 }
 
-ProvisionSummary Provision(DongleCalls& dongle, const ProvisionPlan& plan, Host& host, LogSink& log, bool json) {
-    return Loop(dongle, plan, host, log, json).Run();
+ProvisionSummary Provision(DongleCalls& dongle, const ProvisionPlan& plan, Host& host, LogSink& log, bool json,
+                           StationConsole& screen) {
+    return Loop(dongle, plan, host, log, json, screen).Run();
+}
+
+void PlainStationConsole::Line(std::span<const Piece> pieces) {
+    std::string text;
+    for (const Piece& piece : pieces) text += piece.text;
+    console.Err(text);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Host.h"
+#include "cli/Station.h"
 #include "cli/Texts.h"
 #include "editor/ConfigRecord.h"
 
@@ -34,6 +35,9 @@ struct ProvisionPlan {
     // the dongle fails: a library may need a moment, and the count of dongles
     // may blink without a real re-plug.
     double replugRetrySeconds = 3.0;
+    // How the station shows the series to the operator (language, colour,
+    // beep, details); its `wanted` is taken from `count`.
+    StationOptions display;
 
     // For the records, so that logs of several stations and runs can be told
     // apart: filled by the command line.
@@ -92,6 +96,24 @@ struct ProvisionSummary {
 inline constexpr int kExitSeriesIncomplete = kExitNoDongle;
 int ExitCodeOf(const ProvisionSummary& summary);
 
-// Runs the series. Events for people go to the console (with `json`, one JSON
-// object per line on standard output); one record per dongle goes to the log.
-ProvisionSummary Provision(DongleCalls& dongle, const ProvisionPlan& plan, Host& host, LogSink& log, bool json);
+// Runs the series. Without `json`, everything for people goes through the
+// station onto `screen` (prompts, one short line per dongle, the tally in the
+// title, the beep, the end with the failed dongles); with `json`, one JSON
+// object per event goes to standard output and `screen` shows nothing. One
+// record per dongle goes to the log either way.
+ProvisionSummary Provision(DongleCalls& dongle, const ProvisionPlan& plan, Host& host, LogSink& log, bool json,
+                           StationConsole& screen);
+
+// The station's lines as plain text on the console's standard error: no
+// colour, no title, no beep. For a console that is no Windows console.
+class PlainStationConsole final : public StationConsole {
+public:
+    explicit PlainStationConsole(Console& console) : console(console) {}
+    void Line(std::span<const Piece> pieces) override;
+    void Title(std::string_view) override {}
+    void Beep() override {}
+    bool IsConsole() override { return false; }
+
+private:
+    Console& console;
+};

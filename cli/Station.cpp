@@ -64,6 +64,21 @@ constexpr Entry kTexts[] = {
     {Msg::ReasonUserId, "the file's User ID {1} is not the new UID {2}", "파일의 User ID {1}와 새 UID {2}가 다름"},
     {Msg::ReasonTimedOut, "not plugged in again in time", "제시간에 다시 꽂지 않음"},
     {Msg::ReasonStopped, "stopped by Ctrl+C", "Ctrl+C로 멈춤"},
+    {Msg::FindFailed, "The dongle library reports an error (code {1}). Still waiting.",
+     "동글 라이브러리 오류입니다 (코드 {1}). 계속 기다립니다."},
+    {Msg::NotInHandOther, "That is another dongle. Plug in the one you just pulled out.",
+     "다른 동글입니다. 방금 뺀 동글을 다시 꽂으세요."},
+    {Msg::LogFailed, "The log file cannot be written: the series stops.", "기록 파일에 쓸 수 없어서 멈춥니다."},
+    {Msg::WrongFile, "The file is wrong: its User ID is not the UID the dongle got. Fix the file.",
+     "파일이 잘못되었습니다. 파일의 User ID가 동글이 받은 UID와 다릅니다."},
+    {Msg::OtherUidStops, "This dongle got another UID than the finished ones: the series stops.",
+     "이 동글이 끝난 동글과 다른 UID를 받아서 멈춥니다."},
+    {Msg::EndedShort, "The series ended before its count: {1} of {2} done.",
+     "목표 수량 전에 끝났습니다. {2}개 중 {1}개 완료."},
+    {Msg::StepWriteAfterPlug, "writing again", "다시 쓰기"},
+    {Msg::StepProtect, "read-only", "읽기 전용"},
+    {Msg::ReasonUidChanged, "made again, the UID is {1}, not {2}", "다시 만든 UID {1}가 {2}와 다름"},
+    {Msg::ReasonOtherUid, "got UID {1}, the finished dongles have {2}", "UID {1}를 받음, 끝난 동글은 {2}"},
 };
 
 constexpr int kMsgCount = static_cast<int>(Msg::Count);
@@ -98,6 +113,8 @@ constexpr StepEntry kSteps[] = {
     {Step::PullAndPlug, "replug", Msg::StepPullAndPlug, false},
     {Step::Reopen, "reopen", Msg::StepReopen, false},
     {Step::ReadAfterPlug, "read-after-replug", Msg::StepReadAfterPlug, true},
+    {Step::WriteAfterPlug, "write-after-replug", Msg::StepWriteAfterPlug, true},
+    {Step::Protect, "protect", Msg::StepProtect, false},
 };
 
 const StepEntry& StepEntryOf(Step step) { return kSteps[static_cast<int>(step)]; }

@@ -77,6 +77,17 @@ enum class Msg {
     ReasonUserId,       // {1} the file's user ID, {2} the generated UID
     ReasonTimedOut,
     ReasonStopped,
+    // Said by the provisioning loop where the keys above have nothing.
+    FindFailed,         // {1} = the library's failure code: the loop keeps waiting
+    NotInHandOther,     // during "pull and plug": another dongle answers, neither finished nor the one in hand
+    LogFailed,          // the log cannot be written: the series stops
+    WrongFile,          // the file's User ID is not what its seed gives: the series stops
+    OtherUidStops,      // a dongle got another UID than the finished ones: the series stops
+    EndedShort,         // {1} good, {2} wanted: the series ended before its count
+    StepWriteAfterPlug, // {1} = block
+    StepProtect,
+    ReasonUidChanged,   // {1} the UID made again, {2} the UID made first
+    ReasonOtherUid,     // {1} the UID made, {2} the finished dongles' UID
     Count
 };
 
@@ -88,7 +99,9 @@ std::string_view RawText(Lang lang, Msg key);
 std::string Text(Lang lang, Msg key, std::initializer_list<std::string_view> args = {});
 
 // The steps of one dongle; the log names them in English (StepLogName).
-enum class Step { Open, Write, ReadBack, GenerateUid, FileUserId, PullAndPlug, Reopen, ReadAfterPlug };
+enum class Step {
+    Open, Write, ReadBack, GenerateUid, FileUserId, PullAndPlug, Reopen, ReadAfterPlug, WriteAfterPlug, Protect
+};
 const char* StepLogName(Step step);
 std::optional<Step> StepFromLogName(std::string_view name);
 // The step in plain words; `block` is used by the steps on one block (-1: none).

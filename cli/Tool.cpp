@@ -344,7 +344,8 @@ CommandRun ProvisionCommand(CLI::App& command) {
         std::unique_ptr<LogSink> log = host.platform.OpenLog(logPath, reason);
         if (!log) return out.Fail(kExitUsage, "cannot append to the log " + logPath + ": " + reason);
 
-        return ExitCodeOf(Provision(*dongle, plan, host, *log, out.Json()));
+        PlainStationConsole screen(host.console);
+        return ExitCodeOf(Provision(*dongle, plan, host, *log, out.Json(), screen));
     };
 }
 

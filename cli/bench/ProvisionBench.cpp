@@ -180,6 +180,10 @@ int main(int argc, char** argv) {
     NoPlatform platform;
     Host host{messages, clock, stop, platform};
     FileLog log((dir / "bench.jsonl").string());
+    PlainStationConsole screen(messages);
+    const std::string replugAsked = Text(Lang::En, Msg::PullAndPlug);
+    const std::string removeAsked = Text(Lang::En, Msg::Remove);
+    const std::string removeFailedAsked = Text(Lang::En, Msg::RemoveFailed);
 
     // Waiting with nothing attached.
     {
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
         ProvisionPlan plan = Plan(1);
         plan.timeoutSeconds = 3;
         const double cpu = CpuSeconds(), start = Now();
-        Provision(library, plan, host, log, false);
+        Provision(library, plan, host, log, false, screen);
         const double wall = Now() - start, used = CpuSeconds() - cpu;
         std::vector<double> gaps;
         for (size_t i = 1; i < library.finds.size(); ++i) gaps.push_back(library.finds[i].first - library.finds[i - 1].first);
@@ -205,8 +209,10 @@ int main(int argc, char** argv) {
     TimedLibrary library(state);
     std::vector<double> insertions, removals, replugs;
     std::vector<double> attachedAt, detachedAt, replugAt;
+    // The lines of the wait above, its end included, are not for this operator.
+    const size_t linesBefore = messages.lines.size();
     std::thread operatorThread([&] {
-        size_t seen = 0;
+        size_t seen = linesBefore;
         int next = 1;
         auto act = [&](double& at, std::vector<std::string> args) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -223,11 +229,11 @@ int main(int argc, char** argv) {
                 line = messages.lines[seen++];
             }
             double at = 0;
-            if (line.find("re-plug the dongle now") != std::string::npos) {
+            if (line == replugAsked) {
                 act(at, {"detach", std::to_string(next)});
                 act(at, {"replug", std::to_string(next)});
                 replugAt.push_back(at);
-            } else if (line.find("remove the dongle") != std::string::npos) {
+            } else if (line == removeAsked || line == removeFailedAsked) {
                 act(at, {"detach", std::to_string(next)});
                 detachedAt.push_back(at);
                 if (next == dongles) continue;
@@ -236,7 +242,7 @@ int main(int argc, char** argv) {
                 std::snprintf(hid, sizeof hid, "%08x", 0x30000000 + next);
                 act(at, {"attach", "--hid", hid});
                 attachedAt.push_back(at);
-            } else if (line.find("provisioned,") != std::string::npos || line == "done") {
+            } else if (line.find(" provisioned, ") != std::string::npos || line == "done") {
                 return;
             }
         }
@@ -245,7 +251,7 @@ int main(int argc, char** argv) {
     const double sleptBefore = clock.sleptSeconds;
     const double flushBefore = log.flushSeconds;
     const double start = Now();
-    const ProvisionSummary summary = Provision(library, Plan(dongles), host, log, false);
+    const ProvisionSummary summary = Provision(library, Plan(dongles), host, log, false, screen);
     const double wall = Now() - start;
     messages.Err("done");
     operatorThread.join();

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "ScriptedLibrary.h"
+#include "cli/Crc32.h"
 #include "cli/Provision.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr uint32_t kA = 0x2b000001;
 constexpr uint32_t kB = 0x2b000002;
 constexpr uint32_t kC = 0x2b000003;
+constexpr uint32_t kD = 0x2b000004;
 constexpr int32_t kFail = -7;
 
 using Op = OperatorStep;
@@ -42,18 +44,60 @@ std::vector<Op> MainRoad(uint32_t hid) {
     return {{Op::Detach, hid}, {Op::Attach, hid}, {Op::Detach, hid}};
 }
 
+// The station's console: what it shows is kept, and each line also goes to
+// standard error's text, where the tests' operators listen.
+struct Screen final : StationConsole {
+    ScriptedHost::Recorder& err;
+    std::vector<std::vector<Piece>> lines;
+    std::vector<std::string> titles;
+    int beeps = 0;
+
+    explicit Screen(ScriptedHost::Recorder& err) : err(err) {}
+    void Line(std::span<const Piece> pieces) override {
+        lines.emplace_back(pieces.begin(), pieces.end());
+        err.Err(Joined(lines.back()));
+    }
+    void Title(std::string_view text) override { titles.emplace_back(text); }
+    void Beep() override { ++beeps; }
+    bool IsConsole() override { return true; }
+
+    static std::string Joined(const std::vector<Piece>& pieces) {
+        std::string text;
+        for (const Piece& piece : pieces) text += piece.text;
+        return text;
+    }
+    // The lines that begin with the result's word.
+    std::vector<std::string> Results() const {
+        std::vector<std::string> found;
+        for (const auto& line : lines)
+            if (line.size() == 2 && (line[0].text == "OK" || line[0].text == "FAILED")) found.push_back(Joined(line));
+        return found;
+    }
+};
+
 struct Series {
     ScriptedLibrary library;
     ScriptedHost host{library};
+    Screen screen{host.console};
     ProvisionPlan plan = TestPlan();
     ProvisionSummary summary;
 
     int Go(bool json = false) {
-        summary = Provision(library, plan, host.host, host.log, json);
+        summary = Provision(library, plan, host.host, host.log, json, screen);
         return ExitCodeOf(summary);
     }
     const std::vector<std::string>& Records() const { return host.log.lines; }
 };
+
+// What the station says, in English, as the operator reads it.
+std::string Said(Msg key, std::initializer_list<std::string_view> args = {}) { return Text(Lang::En, key, args); }
+const std::string kPlugIn = Said(Msg::WaitNext);
+const std::string kReplug = Said(Msg::PullAndPlug);
+const std::string kRemove = Said(Msg::Remove);
+const std::string kRemoveFailed = Said(Msg::RemoveFailed);
+const std::string kAlreadyDone = Said(Msg::AlreadyDone);
+const std::string kNotInHand = Said(Msg::NotTheOneInHand);
+const std::string kStopOnce = Said(Msg::StopOnce);
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -121,22 +165,27 @@ struct Operator {
         acts.pop_front();
         act();
     }
+    // In text mode the station's line; with --json the event's English text.
+    bool Said(const std::string& line, const std::string& station, const char* english) const {
+        return json ? Has(line, english) : line == station;
+    }
     void Heard(const std::string& line) {
-        if (Has(line, "plug it in")) {
+        if (Said(line, kPlugIn, "plug it in")) {
             if (queued || next >= dongles.size()) return;
             inHand = dongles[next++];
             Plug(inHand, true);
-        } else if (Has(line, "re-plug the dongle now")) {
+        } else if (Said(line, kReplug, "re-plug the dongle now")) {
             Plug(inHand, false);
             if (wrongAtReplug && next - 1 == *wrongAtReplug) {
                 Plug(kA, true);  // the first dongle, finished before
                 return;
             }
             Plug(inHand, true);
-        } else if (Has(line, "not the one in hand")) {
+        } else if (Said(line, kNotInHand, "not the one in hand")) {
             Plug(kA, false);
             Plug(inHand, true);
-        } else if (Has(line, "remove the dongle") || Has(line, "already provisioned")) {
+        } else if (Said(line, kRemove, "remove the dongle") || Said(line, kRemoveFailed, "remove the dongle") ||
+                   Said(line, kAlreadyDone, "already provisioned")) {
             if (nextFirst && next < dongles.size()) {
                 queued = dongles[next++];
                 Plug(*queued, true);
@@ -183,7 +232,8 @@ TEST(Provision, TwoDonglesOnTheMainRoad) {
     // The record carries the CRC-32 of each block as written (512 bytes, zero-padded).
     EXPECT_TRUE(Has(run.Records()[0], "\"blockCrc32\":[\"")) << run.Records()[0];
     for (uint32_t hid : {kA, kB}) ExpectFinished(run.library.ByHid(hid), false);
-    EXPECT_TRUE(Has(run.host.console.out, "2 provisioned, 0 failed"));
+    EXPECT_TRUE(Has(run.host.console.err, "\n2 provisioned, 0 failed\n")) << run.host.console.err;
+    EXPECT_TRUE(run.host.console.out.empty()) << "text for people goes to standard error";
 }
 
 // The main road, a series of three dongles, under every free choice of a
@@ -216,8 +266,8 @@ TEST_P(MainRoadUnderEveryLibrary, ProvisionsThreeDonglesOnceEach) {
         ExpectFinished(run.library.ByHid(hid), readOnly);
     }
     // A library whose new UID answers at once needs no re-plug.
-    EXPECT_EQ(Has(run.host.console.err, "re-plug the dongle now"), !uidAtOnce) << run.host.console.err;
-    EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed"));
+    EXPECT_EQ(Has(run.host.console.err, kReplug), !uidAtOnce) << run.host.console.err;
+    EXPECT_TRUE(Has(run.host.console.err, "3 provisioned, 0 failed"));
 }
 
 std::string ChoiceName(const ::testing::TestParamInfo<Choice>& info) {
@@ -253,7 +303,7 @@ struct FailureCase {
 void StopAtRemoval(Series& run) {
     run.plan.count = 0;
     run.host.clock.onSleep = [&run](int) {
-        if (Has(run.host.console.err, "remove the dongle")) run.host.stop.set = true;
+        if (Has(run.host.console.err, kRemove) || Has(run.host.console.err, kRemoveFailed)) run.host.stop.set = true;
     };
 }
 
@@ -277,7 +327,9 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
         EXPECT_TRUE(Has(record, std::string("\"step\":\"") + c.step + "\",\"block\":" + c.block +
                                     ",\"code\":" + c.code))
             << record;
-        EXPECT_TRUE(Has(run.host.console.out, "0 provisioned, 1 failed\n  failed: #1 hid ")) << run.host.console.out;
+        EXPECT_TRUE(Has(run.host.console.err, "0 provisioned, 1 failed\n" + Said(Msg::FailedListHeading) +
+                                                  "\n  #1  "))
+            << run.host.console.err;
     } else {
         EXPECT_EQ(exitCode, kExitOk);
     }
@@ -349,9 +401,9 @@ TEST(Provision, AFailureAtEveryCallLeavesOneRecordAndNothingOpen) {
             // An operator who re-plugs when asked, however many polls the failure took.
             int plugged = 0;
             run.host.clock.onSleep = [&](int) {
-                if (Has(run.host.console.err, "re-plug the dongle now") && plugged < 2)
-                    run.library.Plug(kA, plugged++ == 1);
-                if (Has(run.host.console.err, "remove the dongle")) run.host.stop.set = true;
+                if (Has(run.host.console.err, kReplug) && plugged < 2) run.library.Plug(kA, plugged++ == 1);
+                if (Has(run.host.console.err, kRemove) || Has(run.host.console.err, kRemoveFailed))
+                    run.host.stop.set = true;
             };
             const int exitCode = run.Go();
             SCOPED_TRACE(call + " #" + std::to_string(nth) + (readOnly ? " ro" : " rw"));
@@ -376,7 +428,7 @@ TEST(Provision, TwoDonglesAttachedAreAskedAboutOnceThenTheOneLeftIsProvisioned) 
     EXPECT_EQ(run.Go(), kExitOk);
     ExpectClean(run);
     EXPECT_EQ(run.library.Count(DongleEntry::Write), kBlockCount + 1);
-    EXPECT_EQ(Times(run.host.console.err, "unplug all but one"), 1u) << run.host.console.err;
+    EXPECT_EQ(Times(run.host.console.err, Said(Msg::SeveralAttached, {"2"})), 1u) << run.host.console.err;
     ASSERT_EQ(run.Records().size(), 1u);
     EXPECT_TRUE(Has(run.Records()[0], "\"hidHex\":\"2b000001\""));
     EXPECT_FALSE(Has(run.library.trace.front(), "Open")) << "nothing is opened while two are attached";
@@ -398,7 +450,7 @@ TEST(Provision, AWrongUserIdInTheFileStopsTheSeriesAtTheFirstDongleLeftWritable)
         if (!same) {
             EXPECT_FALSE(run.library.ByHid(kA)->readOnly);
             EXPECT_EQ(run.library.ByHid(kB), nullptr) << "the next dongle is never asked for";
-            EXPECT_TRUE(Has(run.host.console.err, "the configuration file is wrong")) << run.host.console.err;
+            EXPECT_TRUE(Has(run.host.console.err, Said(Msg::WrongFile))) << run.host.console.err;
         }
     }
 }
@@ -451,8 +503,8 @@ INSTANTIATE_TEST_SUITE_P(
     Plugging, QuickOperator,
     ::testing::Values(
         // Out and in within one poll: the new UID answering counts as the re-plug.
-        QuickCase{"ReplugNoPollSaw", {{Op::Replug, kA}}, {"2b000001"}, "re-plug"},
-        QuickCase{"SameDongleBackIsRefused", SameDongleBack(), {"2b000001", "2b000002"}, "already provisioned"},
+        QuickCase{"ReplugNoPollSaw", {{Op::Replug, kA}}, {"2b000001"}, "Pull the dongle out"},
+        QuickCase{"SameDongleBackIsRefused", SameDongleBack(), {"2b000001", "2b000002"}, "already finished"},
         QuickCase{"SwapNoPollSaw", SwapNoPollSaw(), {"2b000001", "2b000002"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -472,7 +524,7 @@ TEST(Provision, TheValueTheOpenFillsDecidesNothing) {
             ExpectClean(run);
             EXPECT_EQ(run.Records().size(), 3u) << run.host.console.err;
             for (uint32_t hid : {kA, kB, kC}) ExpectFinished(run.library.ByHid(hid), false);
-            EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed")) << run.host.console.out;
+            EXPECT_TRUE(Has(run.host.console.err, "3 provisioned, 0 failed")) << run.host.console.err;
         }
     }
 }
@@ -488,9 +540,9 @@ TEST(Provision, EveryFinishedDongleThatComesBackIsKnown) {
         EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
         ExpectClean(run);
         ASSERT_EQ(run.Records().size(), 3u);
-        EXPECT_EQ(Times(run.host.console.err, "already provisioned"), 2u) << run.host.console.err;
+        EXPECT_EQ(Times(run.host.console.err, kAlreadyDone), 2u) << run.host.console.err;
         EXPECT_EQ(run.library.Count(DongleEntry::Write), 3 * (kBlockCount + 1));
-        EXPECT_TRUE(Has(run.host.console.out, "3 provisioned, 0 failed"));
+        EXPECT_TRUE(Has(run.host.console.err, "3 provisioned, 0 failed"));
         ExpectFinished(run.library.ByHid(kC), false);
     }
 }
@@ -507,11 +559,11 @@ TEST(Provision, ADongleFinishedByAnEarlierRunIsKnown) {
     run.plan.lastSeq = 41;
     run.plan.count = 1;
     run.host.clock.onSleep = [&](int) {
-        if (run.library.ByHid(kA)->attached && Has(run.host.console.err, "already provisioned"))
+        if (run.library.ByHid(kA)->attached && Has(run.host.console.err, kAlreadyDone))
             run.library.Plug(kA, false);
-        else if (Has(run.host.console.err, "plug it in") && !run.library.ByHid(kB))
+        else if (Has(run.host.console.err, kPlugIn) && !run.library.ByHid(kB))
             run.library.Plug(kB, true);
-        else if (Has(run.host.console.err, "re-plug") && run.library.ByHid(kB)->pending)
+        else if (Has(run.host.console.err, kReplug) && run.library.ByHid(kB)->pending)
             run.library.Plug(kB, false), run.library.Plug(kB, true);
     };
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
@@ -531,7 +583,7 @@ TEST(Provision, AFinishedDonglePluggedAtTheReplugDoesNotPassForTheOneInHand) {
     op.wrongAtReplug = 1;
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
-    EXPECT_TRUE(Has(run.host.console.err, "that is a finished dongle, not the one in hand")) << run.host.console.err;
+    EXPECT_TRUE(Has(run.host.console.err, kNotInHand)) << run.host.console.err;
     ASSERT_EQ(run.Records().size(), 2u);
     // Had it passed while the finished one was in, its new UID would still be pending.
     ExpectFinished(run.library.ByHid(kB), false);
@@ -549,7 +601,7 @@ TEST(Provision, AFailedDongleMayBeTriedAgain) {
     EXPECT_TRUE(Has(run.Records()[0], "\"result\":\"failed\""));
     EXPECT_TRUE(Has(run.Records()[1], "\"hidHex\":\"2b000001\""));
     EXPECT_TRUE(Has(run.Records()[1], "\"result\":\"ok\""));
-    EXPECT_TRUE(Has(run.host.console.out, "1 provisioned, 1 failed"));
+    EXPECT_TRUE(Has(run.host.console.err, "1 provisioned, 1 failed"));
 }
 
 // A dongle interrupted at the re-plug holds its take-up's mark, not the file's
@@ -564,11 +616,11 @@ TEST(Provision, ADongleInterruptedAtTheReplugIsTakenUpAgain) {
     int replugs = 0;
     run.host.clock.onSleep = [&](int) {
         const std::string& err = run.host.console.err;
-        if (Times(err, "re-plug the dongle now") == 2 && replugs == 0) run.library.Plug(kA, false), ++replugs;
+        if (Times(err, kReplug) == 2 && replugs == 0) run.library.Plug(kA, false), ++replugs;
         else if (replugs == 1) run.library.Plug(kA, true), ++replugs;
-        else if (Has(err, "remove the dongle (it failed)") && run.library.ByHid(kA)->attached && replugs == 0)
+        else if (Has(err, kRemoveFailed) && run.library.ByHid(kA)->attached && replugs == 0)
             run.library.Plug(kA, false);
-        else if (Has(err, "plug it in") && !run.library.ByHid(kA)->attached && replugs == 0)
+        else if (Has(err, kPlugIn) && !run.library.ByHid(kA)->attached && replugs == 0)
             run.library.Plug(kA, true);
     };
     EXPECT_EQ(run.Go(), kExitNoDongle) << "a wait timed out";
@@ -576,7 +628,7 @@ TEST(Provision, ADongleInterruptedAtTheReplugIsTakenUpAgain) {
     ASSERT_EQ(run.Records().size(), 2u) << run.host.console.err;
     EXPECT_TRUE(Has(run.Records()[0], "\"reason\":\"timed out waiting for the re-plug\"")) << run.Records()[0];
     EXPECT_TRUE(Has(run.Records()[1], "\"result\":\"ok\"")) << run.Records()[1];
-    EXPECT_FALSE(Has(run.host.console.err, "already provisioned"));
+    EXPECT_FALSE(Has(run.host.console.err, kAlreadyDone));
     ExpectFinished(run.library.ByHid(kA), true);
 }
 
@@ -602,7 +654,7 @@ TEST(Provision, TimeOuts) {
         op.heard = 0;
         bool ignored = false;
         run.host.clock.onSleep = [&](int) {
-            if (!ignored && Has(run.host.console.err, "re-plug the dongle now")) {
+            if (!ignored && Has(run.host.console.err, kReplug)) {
                 // The first request is not heard.
                 op.heard = run.host.console.err.size();
                 ignored = true;
@@ -615,7 +667,9 @@ TEST(Provision, TimeOuts) {
         EXPECT_TRUE(Has(run.Records()[0], "\"step\":\"replug\"")) << run.Records()[0];
         EXPECT_TRUE(Has(run.Records()[1], "\"hidHex\":\"2b000002\",")) << run.Records()[1];
         EXPECT_TRUE(Has(run.Records()[1], "\"result\":\"ok\"")) << run.Records()[1];
-        EXPECT_TRUE(Has(run.host.console.err, "a wait for the operator timed out"));
+        // The end lists the dongle nobody re-plugged, with why.
+        EXPECT_TRUE(Has(run.host.console.err, "  #1  2b000001  09:00:00  plugging again: not plugged in again in time"))
+            << run.host.console.err;
     }
 }
 
@@ -639,7 +693,7 @@ TEST(Provision, CtrlCFinishesTheDongleInHandAndASecondAbandonsIt) {
         run.host.clock.onSleep = [&](int n) { run.host.stop.set = n == 3; };
         EXPECT_EQ(run.Go(), kExitOk);
         EXPECT_TRUE(run.Records().empty());
-        EXPECT_TRUE(Has(run.host.console.out, "0 provisioned, 0 failed"));
+        EXPECT_TRUE(Has(run.host.console.err, "0 provisioned, 0 failed"));
     }
     {
         // Once while waiting for the re-plug: the tool keeps waiting, says so,
@@ -656,7 +710,7 @@ TEST(Provision, CtrlCFinishesTheDongleInHandAndASecondAbandonsIt) {
         ExpectClean(run);
         ASSERT_EQ(run.Records().size(), 1u);
         EXPECT_TRUE(Has(run.Records()[0], "\"result\":\"ok\"")) << run.Records()[0];
-        EXPECT_TRUE(Has(run.host.console.err, "press Ctrl+C again to abandon it")) << run.host.console.err;
+        EXPECT_EQ(Times(run.host.console.err, kStopOnce), 1u) << run.host.console.err;
         ExpectFinished(run.library.ByHid(kA), true);
     }
     {
@@ -671,7 +725,9 @@ TEST(Provision, CtrlCFinishesTheDongleInHandAndASecondAbandonsIt) {
         ASSERT_EQ(run.Records().size(), 1u);
         EXPECT_TRUE(Has(run.Records()[0], "\"reason\":\"abandoned by a second Ctrl+C")) << run.Records()[0];
         EXPECT_FALSE(run.library.ByHid(kA)->readOnly);
-        EXPECT_TRUE(Has(run.host.console.err, "press Ctrl+C again")) << run.host.console.err;
+        EXPECT_EQ(Times(run.host.console.err, kStopOnce), 1u) << run.host.console.err;
+        EXPECT_TRUE(Has(run.host.console.err, Said(Msg::Abandoned) + "\nFAILED  #1  0 done  plugging again, put it aside\n"))
+            << run.host.console.err;
     }
     {
         Series run;  // while the dongle is removed after success: the series ends there
@@ -694,7 +750,8 @@ TEST(Provision, ASeriesStoppedBeforeItsCountIsNoSuccess) {
         op.json = json;
         run.host.clock.onSleep = [&](int) {
             op.Act();
-            if (run.Records().size() == 1 && Times(json ? run.host.console.out : run.host.console.err, "plug it in") == 2)
+            if (run.Records().size() == 1 && Times(json ? run.host.console.out : run.host.console.err,
+                                                   json ? "plug it in" : kPlugIn) == 2)
                 run.host.stop.set = true;
         };
         EXPECT_EQ(run.Go(json), kExitSeriesIncomplete);
@@ -703,7 +760,7 @@ TEST(Provision, ASeriesStoppedBeforeItsCountIsNoSuccess) {
             EXPECT_TRUE(Has(run.host.console.out, "\"provisioned\":1,\"failed\":0,\"planned\":3,\"complete\":false,"))
                 << run.host.console.out;
         else
-            EXPECT_TRUE(Has(run.host.console.err, "the series ended before its count: 1 of 3 provisioned"))
+            EXPECT_TRUE(Has(run.host.console.err, Said(Msg::EndedShort, {"1", "3"})))
                 << run.host.console.err;
     }
 }
@@ -718,7 +775,7 @@ TEST(Provision, ALogThatCannotBeWrittenStopsTheSeries) {
     ExpectClean(run);
     EXPECT_TRUE(run.summary.logFailed);
     EXPECT_EQ(run.library.Count(DongleEntry::GenUid), 1);
-    EXPECT_TRUE(Has(run.host.console.err, "the log could not be written"));
+    EXPECT_TRUE(Has(run.host.console.err, Said(Msg::LogFailed)));
 }
 
 TEST(Provision, WaitsPollAtTheirIntervalAndNeverSpin) {
@@ -737,6 +794,7 @@ TEST(Provision, JsonPrintsOneObjectPerLineWithTheTimeAndWhatIsAwaited) {
     run.Go(true);
     const std::string& out = run.host.console.out;
     EXPECT_TRUE(run.host.console.err.empty()) << run.host.console.err;
+    EXPECT_TRUE(run.screen.lines.empty() && run.screen.titles.empty() && run.screen.beeps == 0);
     size_t lines = 0;
     for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
         EXPECT_EQ(out[start], '{') << out.substr(start, end - start);
@@ -750,6 +808,84 @@ TEST(Provision, JsonPrintsOneObjectPerLineWithTheTimeAndWhatIsAwaited) {
         << out;
     EXPECT_TRUE(Has(out, "{\"event\":\"dongle\",\"seq\":1,"));
     EXPECT_TRUE(Has(out, "\"provisioned\":1,\"failed\":0,\"planned\":1,\"complete\":true,")) << out;
+}
+
+// What the operator sees of a series of three good dongles with one failure
+// among them: one short line per dongle, word first, the tally counting good
+// dongles; the tally in the title; a beep per failure unless quiet; the CRCs
+// and the hardware value only with --verbose; the failed dongle listed at the end.
+TEST(ProvisionStation, OneShortLinePerDongleTheTallyInTheTitleAndABeepPerFailure) {
+    for (bool quietAndVerbose : {false, true}) {
+        SCOPED_TRACE(quietAndVerbose ? "quiet, verbose" : "plain");
+        Series run;
+        run.plan.count = 3;
+        run.plan.display.colour = true;
+        run.plan.display.quiet = quietAndVerbose;
+        run.plan.display.verbose = quietAndVerbose;
+        // The first dongle takes six writes: the second fails at its first.
+        run.library.calls = {{DongleEntry::Write, 7, S::Answer, kFail}};
+        Operator op(run, {kA, kB, kC, kD});
+        EXPECT_EQ(run.Go(), kExitFailed) << run.host.console.err;
+        ExpectClean(run);
+
+        const std::vector<std::string> expected = {"OK      #1  1 of 3  09:00:00",
+                                                   "FAILED  #2  1 of 3  writing, put it aside",
+                                                   "OK      #3  2 of 3  09:00:00", "OK      #4  3 of 3  09:00:00"};
+        EXPECT_EQ(run.screen.Results(), expected) << run.host.console.err;
+        for (const auto& line : run.screen.lines) {
+            if (line.size() != 2 || (line[0].text != "OK" && line[0].text != "FAILED")) {
+                for (const Piece& piece : line) EXPECT_EQ(piece.colour, Colour::Plain) << piece.text;
+                continue;
+            }
+            EXPECT_EQ(line[0].colour, line[0].text == "OK" ? Colour::Good : Colour::Bad);
+            EXPECT_EQ(line[1].colour, Colour::Plain);
+        }
+        ASSERT_FALSE(run.screen.titles.empty());
+        EXPECT_EQ(run.screen.titles.front(), "Veltor: 0 of 3 ok, 0 failed");
+        EXPECT_EQ(run.screen.titles.back(), "Veltor: 3 of 3 ok, 1 failed");
+        EXPECT_EQ(run.screen.beeps, quietAndVerbose ? 0 : 1);
+
+        const std::string& err = run.host.console.err;
+        const std::string crc = CodeHex(static_cast<int32_t>(Crc32(std::string_view(run.plan.blocks[0].data(), kBlockBytes))));
+        EXPECT_EQ(Has(err, crc), quietAndVerbose) << err;
+        EXPECT_EQ(Has(err, "    hid 2b000003  uid " + std::to_string(PlanUid()) + "  rw  crc32 " + crc), quietAndVerbose)
+            << err;
+        EXPECT_TRUE(Has(err, "\n3 provisioned, 1 failed\nFailed dongles (put aside):\n"
+                             "  #2  2b000002  09:00:00  writing (block 0): the library failed (code fffffff9)\n"))
+            << err;
+        EXPECT_TRUE(run.host.console.out.empty()) << run.host.console.out;
+    }
+}
+
+// With Korean chosen every line for people is Korean; the log stays English and UTC.
+TEST(ProvisionStation, SpeaksTheChosenLanguage) {
+    Series run;
+    run.plan.display.lang = Lang::Ko;
+    run.library.Add(kA);
+    run.library.operatorSteps = MainRoad(kA);
+    EXPECT_EQ(run.Go(), kExitOk);
+    const std::string& err = run.host.console.err;
+    EXPECT_EQ(run.screen.Results(), std::vector<std::string>{"OK      #1  1개 중 1개  09:00:00"}) << err;
+    for (Msg key : {Msg::Writing, Msg::PullAndPlug}) EXPECT_TRUE(Has(err, Text(Lang::Ko, key))) << err;
+    EXPECT_TRUE(Has(err, "\n1개 완료, 0개 실패\n")) << err;
+    EXPECT_EQ(run.screen.titles.back(), "Veltor: 1개 중 1개 완료, 0개 실패");
+    for (const char* english : {"dongle", "Pull", "provisioned"}) EXPECT_FALSE(Has(err, english)) << err;
+    EXPECT_TRUE(Has(run.Records()[0], "\"time\":\"2026-01-01T00:00:00Z\"")) << run.Records()[0];
+}
+
+// A series that stops early says why under its counts.
+TEST(ProvisionStation, AWrongFileAndAShortSeriesAreSaidAtTheEnd) {
+    Series run;
+    run.plan.count = 2;
+    run.plan.fileUserId = 5;
+    Operator op(run, {kA, kB});
+    EXPECT_EQ(run.Go(), kExitUsage);
+    const std::string& err = run.host.console.err;
+    EXPECT_EQ(run.screen.Results(), std::vector<std::string>{"FAILED  #1  0 of 2  User ID in file, put it aside"}) << err;
+    EXPECT_TRUE(Has(err, "  #1  2b000001  09:00:00  User ID in file: the file's User ID 5 is not the new UID " +
+                             std::to_string(PlanUid()) + "\n" + Said(Msg::WrongFile) + "\n" +
+                             Said(Msg::EndedShort, {"0", "2"}) + "\n"))
+        << err;
 }
 
 // What a new run learns from the log it appends to.

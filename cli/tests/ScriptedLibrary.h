@@ -118,6 +118,7 @@ struct ScriptedHost {
         std::function<void(int)> onSleep;  // after the operator, with the sleep's number
         double Seconds() override { return now += 0.001; }
         std::string UtcTimestamp() override { return "2026-01-01T00:00:00Z"; }
+        std::string LocalTimeOfDay() override { return "09:00:00"; }
         void SleepMilliseconds(int ms) override {
             now += ms / 1000.0;
             ++sleeps;

@@ -148,8 +148,9 @@ TEST(StationTexts, EveryLineFitsAConsole) {
 }
 
 TEST(StationTexts, StepsKeepTheirLogNamesAndHavePlainWords) {
-    const Step steps[] = {Step::Open,       Step::Write,       Step::ReadBack, Step::GenerateUid,
-                          Step::FileUserId, Step::PullAndPlug, Step::Reopen,   Step::ReadAfterPlug};
+    const Step steps[] = {Step::Open,        Step::Write,  Step::ReadBack,      Step::GenerateUid,
+                          Step::FileUserId,  Step::PullAndPlug, Step::Reopen, Step::ReadAfterPlug,
+                          Step::WriteAfterPlug, Step::Protect};
     std::set<std::string> names;
     for (Step step : steps) {
         names.insert(StepLogName(step));
@@ -229,8 +230,9 @@ TEST(StationResultLine, WordFirstThenSequenceTallyAndWhatToDo) {
 }
 
 TEST(StationResultLine, StaysUnderSixtyColumns) {
-    const Step steps[] = {Step::Open,       Step::Write,       Step::ReadBack, Step::GenerateUid,
-                          Step::FileUserId, Step::PullAndPlug, Step::Reopen,   Step::ReadAfterPlug};
+    const Step steps[] = {Step::Open,        Step::Write,  Step::ReadBack,      Step::GenerateUid,
+                          Step::FileUserId,  Step::PullAndPlug, Step::Reopen, Step::ReadAfterPlug,
+                          Step::WriteAfterPlug, Step::Protect};
     for (Lang lang : kLangs) {
         for (int wanted : {0, 9999}) {
             EXPECT_LT(Columns(Joined(FormatResult(lang, Good(9999), 9999, wanted))), 60);

@@ -301,6 +301,9 @@ TEST(Tool, OptionsThatChangeWhatReachesTheDongle) {
         ASSERT_EQ(tool.host.log.lines.size(), 1u);
         EXPECT_TRUE(Has(tool.host.log.lines[0], "\"protect\":\"ro\"")) << tool.host.log.lines[0];
         EXPECT_EQ(tool.library.OpenHandles(), 0);
+        // For people, the station's short line on standard error; nothing on standard output.
+        EXPECT_TRUE(Has(tool.host.console.err, "\nOK      #1  1 of 1  ")) << tool.host.console.err;
+        EXPECT_TRUE(tool.host.console.out.empty()) << tool.host.console.out;
     }
 }
 

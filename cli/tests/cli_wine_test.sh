@@ -188,8 +188,11 @@ emu inject RY2_Read -1 --times 1 >/dev/null
 # --count counts good dongles: the failed one is left in, so the series times
 # out short of its count.
 run 4 provision product.RK2 --count 1 --log "$log" --timeout 3
-expect_in out.txt "FAILED: read-back of block 0 failed: the library failed (code ffffffff)"
-expect_in out.txt "0 provisioned, 1 failed"
+# The station's short line, word first, and the end's list of failed dongles.
+grep -qE '^FAILED  #[0-9]+  0 of 1  checking, put it aside$' err.txt || fail "no short FAILED line: $(cat err.txt)"
+expect_in err.txt "0 provisioned, 1 failed"
+expect_in err.txt "checking (block 0): the library failed (code ffffffff)"
+if grep -qF "ffffffff" out.txt; then fail "the result went to standard output: $(cat out.txt)"; fi
 [ "$(wc -l <"$log")" = 3 ] || fail "the log has $(wc -l <"$log") lines, not 3"
 expect_in "$log" '"seq":1,'
 tail -n 1 "$log" | grep -qF '"hidHex":"2b0000aa"' || fail "the failed dongle is not 2b0000aa: $(tail -n 1 "$log")"
@@ -200,15 +203,16 @@ echo "== Ctrl+C twice while waiting for the re-plug: the first keeps the dongle 
 emu init --force >/dev/null
 env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision product.RK2 --log "$log" >events.txt 2>&1 &
 cli_pid=$!
-wait_event 1 'waiting for the dongle to be re-plugged'
+wait_event 1 'Pull the dongle out and plug it in again.'
 kill -INT "$cli_pid"  # Wine turns the signal into the console's Ctrl+C
-wait_event 1 'press Ctrl+C again to abandon it'
+wait_event 1 'Ctrl+C again abandons it'
 kill -INT "$cli_pid"
 rc=0
 wait "$cli_pid" || rc=$?
 cli_pid=
 [ "$rc" = 1 ] || fail "provision ended with $rc after Ctrl+C, not 1: $(cat events.txt)"
-expect_in events.txt "stopped by Ctrl+C"
+expect_in events.txt "Stopped by Ctrl+C."
+grep -qE '^FAILED  #[0-9]+  0 done  plugging again, put it aside$' events.txt || fail "no short FAILED line: $(cat events.txt)"
 expect_in events.txt "0 provisioned, 1 failed"
 [ "$(wc -l <"$log")" = 4 ] || fail "the log has $(wc -l <"$log") lines, not 4"
 tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"abandoned by a second Ctrl+C while waiting for the re-plug"' ||
