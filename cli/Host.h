@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Station.h"
 #include "dongle/DongleCalls.h"
 #include "editor/ConfigRecord.h"
 
@@ -29,6 +30,18 @@ struct Console {
     // Shows the question on standard error and reads one line of the answer
     // (without its line end); nothing at the end of the input.
     virtual std::optional<std::string> Ask(std::string_view) { return std::nullopt; }
+
+    // What the station at a provisioning series needs of the console.
+    // Standard error as the station's screen (colour, title, beep), or null
+    // where the platform has none: its lines then go plainly through Err.
+    virtual StationConsole* Screen() { return nullptr; }
+    // The language of the system's user interface, for the operator's texts.
+    virtual Lang UiLanguage() const { return Lang::En; }
+    // Whether the station's words may be coloured: standard error is a
+    // console, and the environment does not ask for no colour.
+    virtual bool ColourWanted() { return false; }
+    // From now on the console shows the texts of this language.
+    virtual void UseLanguage(Lang) {}
 };
 
 struct Clock {

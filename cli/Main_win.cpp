@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Edge.h"
+#include "cli/Station_win.h"
 #include "cli/Tool.h"
 #include "dongle/DongleLibrary_win.h"
 #include "editor/ConfigFile_win.h"
@@ -96,7 +97,7 @@ public:
                ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode);
     }
     std::optional<std::string> Ask(std::string_view question) override {
-        Err(std::string(question) + ": ");
+        Err(question);
         std::string answer;
         const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
         for (;;) {
@@ -109,8 +110,15 @@ public:
         return answer;
     }
 
+    StationConsole* Screen() override { return &screen; }
+    Lang UiLanguage() const override { return SystemLang(); }
+    bool ColourWanted() override { return ::ColourWanted(screen); }
+    // Korean texts are code page 949 bytes whatever the system's ANSI code page.
+    void UseLanguage(Lang lang) override { ::SetConsoleOutputCP(ConsoleCodePageFor(lang, ::GetACP())); }
+
 private:
     std::string outFailure;
+    WinStationConsole screen;
 };
 
 class WinClock final : public Clock {
@@ -124,6 +132,7 @@ public:
                       now.wHour, now.wMinute, now.wSecond);
         return text;
     }
+    std::string LocalTimeOfDay() override { return LocalClock(); }
     void SleepMilliseconds(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
 };
 

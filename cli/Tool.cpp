@@ -259,18 +259,20 @@ struct ProvisionOptions {
     std::optional<std::string> log;
     std::optional<double> timeoutSeconds;
     bool yes = false;
+    std::optional<Lang> lang;  // the system's user interface language when not given
+    bool quiet = false;
+    bool verbose = false;
 };
 
-// --protect ro cannot be undone: a person confirms it at the console, a script
-// with --yes. Empty when confirmed, else the refusal.
-std::string ReadOnlyRefusal(Console& console, bool yes) {
+// --protect ro cannot be undone: a person confirms it at the console, in the
+// operator's language, a script with --yes. Empty when confirmed, else the refusal.
+std::string ReadOnlyRefusal(Console& console, bool yes, Lang lang) {
     if (yes) return {};
     if (!console.IsInteractive())
         return "--protect ro makes every dongle of the series read-only for good; no console to ask: "
                "confirm with --yes. Nothing written";
-    const std::optional<std::string> answer =
-        console.Ask("the dongles of this series will be made read-only: type yes");
-    if (answer && (*answer == "yes" || *answer == "yes\r")) return {};
+    const std::optional<std::string> answer = console.Ask(Text(lang, Msg::ConfirmReadOnly));
+    if (answer && IsYes(*answer)) return {};
     return "not confirmed, nothing written";
 }
 
@@ -305,6 +307,14 @@ CommandRun ProvisionCommand(CLI::App& command) {
                  return o.timeoutSeconds ? "" : "--timeout takes seconds, not '" + text + "'";
              });
     AddFlag(command, "--yes", o.yes, "confirm --protect ro without asking (for scripts)");
+    AddValue(command, "--lang", "ko|en",
+             "the operator's texts in Korean or English (default: the system's user interface language)",
+             [&o](const std::string& text) -> std::string {
+                 o.lang = ParseLang(text);
+                 return o.lang ? "" : "--lang takes ko or en, not '" + text + "'";
+             });
+    AddFlag(command, "--quiet", o.quiet, "no error beep when a dongle fails");
+    AddFlag(command, "--verbose", o.verbose, "the hardware value, the UID and the blocks' CRC-32s under each result");
     return [options](Session& session) -> int {
         Output& out = session.out;
         Host& host = session.host;
@@ -313,6 +323,10 @@ CommandRun ProvisionCommand(CLI::App& command) {
         plan.protect = o.protect;
         if (o.count) plan.count = *o.count;
         plan.timeoutSeconds = o.timeoutSeconds;
+        plan.display.lang = o.lang.value_or(host.console.UiLanguage());
+        plan.display.quiet = o.quiet;
+        plan.display.verbose = o.verbose;
+        plan.display.colour = host.console.ColourWanted();
 
         ConfigRecord record;
         ClearRecord(record);
@@ -334,7 +348,8 @@ CommandRun ProvisionCommand(CLI::App& command) {
             return out.Fail(kExitNoDongle, "another provision is running on this machine (" + held +
                                                "); one series at a time, nothing written");
         if (plan.protect == kProtectReadOnly) {
-            const std::string refusal = ReadOnlyRefusal(host.console, o.yes);
+            host.console.UseLanguage(plan.display.lang);
+            const std::string refusal = ReadOnlyRefusal(host.console, o.yes, plan.display.lang);
             if (!refusal.empty()) return out.Fail(kExitUsage, refusal);
         }
 
@@ -344,8 +359,10 @@ CommandRun ProvisionCommand(CLI::App& command) {
         std::unique_ptr<LogSink> log = host.platform.OpenLog(logPath, reason);
         if (!log) return out.Fail(kExitUsage, "cannot append to the log " + logPath + ": " + reason);
 
-        PlainStationConsole screen(host.console);
-        return ExitCodeOf(Provision(*dongle, plan, host, *log, out.Json(), screen));
+        host.console.UseLanguage(plan.display.lang);
+        PlainStationConsole plain(host.console);
+        StationConsole* screen = host.console.Screen();
+        return ExitCodeOf(Provision(*dongle, plan, host, *log, out.Json(), screen ? *screen : plain));
     };
 }
 

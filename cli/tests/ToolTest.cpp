@@ -43,6 +43,32 @@ struct OwnConsole final : Console {
         answers.erase(answers.begin());
         return answer;
     }
+    // The station's side: a screen that records, the system's language, colour.
+    struct Screen final : StationConsole {
+        std::vector<std::string> lines;
+        std::vector<std::string> titles;
+        int beeps = 0;
+        bool coloured = false;
+        void Line(std::span<const Piece> pieces) override {
+            std::string line;
+            for (const Piece& piece : pieces) {
+                line += piece.text;
+                coloured = coloured || piece.colour != Colour::Plain;
+            }
+            lines.push_back(line);
+        }
+        void Title(std::string_view text) override { titles.emplace_back(text); }
+        void Beep() override { ++beeps; }
+        bool IsConsole() override { return true; }
+    } screen;
+    bool hasScreen = false;
+    Lang uiLanguage = Lang::En;
+    bool colourWanted = false;
+    std::vector<Lang> used;
+    StationConsole* Screen() override { return hasScreen ? &screen : nullptr; }
+    Lang UiLanguage() const override { return uiLanguage; }
+    bool ColourWanted() override { return colourWanted; }
+    void UseLanguage(Lang lang) override { used.push_back(lang); }
 };
 
 struct OwnStop final : StopFlag {
@@ -374,7 +400,7 @@ TEST(Tool, AReadOnlySeriesStartsOnlyOnceConfirmed) {
         EXPECT_TRUE(Has(tool.host.console.out + tool.host.console.err, c.says)) << c.name << tool.host.console.err;
         EXPECT_EQ(tool.console.asked.size(), c.interactive && !c.yes ? 1u : 0u) << c.name;
         if (!tool.console.asked.empty()) {
-            EXPECT_EQ(tool.console.asked[0], "the dongles of this series will be made read-only: type yes");
+            EXPECT_EQ(tool.console.asked[0], Text(Lang::En, Msg::ConfirmReadOnly));
         }
         EXPECT_EQ(tool.library.dongles[0].readOnly, c.exitCode == kExitOk) << c.name;
         if (c.exitCode != kExitOk) {
@@ -386,6 +412,46 @@ TEST(Tool, AReadOnlySeriesStartsOnlyOnceConfirmed) {
     tool.console.interactive = true;
     EXPECT_EQ(tool.Run({"provision", "good.RK2", "--count", "1"}), kExitOk);
     EXPECT_TRUE(tool.console.asked.empty());
+}
+
+// The station's texts follow the system's language unless --lang says
+// otherwise; a platform's screen gets the lines, its colour and its title.
+TEST(Tool, ProvisionSpeaksThroughTheStationInTheOperatorsLanguage) {
+    struct Case {
+        const char* name;
+        Lang system;
+        std::vector<std::string> extra;
+        Lang expected;
+    };
+    const Case cases[] = {
+        {"the system's language", Lang::Ko, {}, Lang::Ko},
+        {"--lang en over a Korean system", Lang::Ko, {"--lang", "en"}, Lang::En},
+        {"--lang ko over an English system", Lang::En, {"--lang", "ko"}, Lang::Ko},
+    };
+    for (const Case& c : cases) {
+        Tool tool;
+        tool.GoodSeries();
+        tool.console.hasScreen = true;
+        tool.console.uiLanguage = c.system;
+        tool.console.colourWanted = true;
+        std::vector<std::string> args = {"provision", "good.RK2", "--count", "1", "--quiet"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(tool.Run(args), kExitOk) << c.name << tool.host.console.err;
+        EXPECT_EQ(tool.console.used, std::vector<Lang>{c.expected}) << c.name;
+        const std::vector<std::string>& lines = tool.console.screen.lines;
+        EXPECT_TRUE(std::find(lines.begin(), lines.end(), Text(c.expected, Msg::Writing)) != lines.end())
+            << c.name << (lines.empty() ? "" : lines[0]);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return Has(line, "OK"); }))
+            << c.name;
+        EXPECT_TRUE(tool.console.screen.coloured) << c.name;
+        EXPECT_FALSE(tool.console.screen.titles.empty()) << c.name;
+        EXPECT_TRUE(tool.host.console.err.empty()) << c.name << tool.host.console.err;  // all on the screen
+    }
+    Tool tool;
+    tool.GoodSeries();
+    EXPECT_EQ(tool.Run({"provision", "good.RK2", "--lang", "de"}), kExitUsage);
+    EXPECT_TRUE(Has(tool.host.console.err, "--lang takes ko or en, not 'de'")) << tool.host.console.err;
+    EXPECT_TRUE(tool.library.trace.empty());
 }
 
 TEST(Tool, ProvisionNeedsItsCtrlCHandlerAndTheMachineToItself) {

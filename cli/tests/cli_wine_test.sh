@@ -187,7 +187,7 @@ emu detach 1 >/dev/null
 emu inject RY2_Read -1 --times 1 >/dev/null
 # --count counts good dongles: the failed one is left in, so the series times
 # out short of its count.
-run 4 provision product.RK2 --count 1 --log "$log" --timeout 3
+run 4 provision product.RK2 --count 1 --log "$log" --timeout 3 --lang en
 # The station's short line, word first, and the end's list of failed dongles.
 grep -qE '^FAILED  #[0-9]+  0 of 1  checking, put it aside$' err.txt || fail "no short FAILED line: $(cat err.txt)"
 expect_in err.txt "0 provisioned, 1 failed"
@@ -201,7 +201,7 @@ tail -n 1 "$log" | grep -qF '"result":"failed","step":"read-back","block":0,"cod
 
 echo "== Ctrl+C twice while waiting for the re-plug: the first keeps the dongle in hand, the second fails it, with its record"
 emu init --force >/dev/null
-env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision product.RK2 --log "$log" >events.txt 2>&1 &
+env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision product.RK2 --log "$log" --lang en >events.txt 2>&1 &
 cli_pid=$!
 wait_event 1 'Pull the dongle out and plug it in again.'
 kill -INT "$cli_pid"  # Wine turns the signal into the console's Ctrl+C
