@@ -23,6 +23,21 @@ void AddValue(CLI::App& command, const std::string& name, const std::string& val
     if (required) option->required();
 }
 
+void AddValues(CLI::App& command, const std::string& name, const std::string& valueName, const std::string& help,
+               ReadValue read, bool required) {
+    CLI::Option* option = command.add_option_function<std::vector<std::string>>(
+        name,
+        [read = std::move(read)](const std::vector<std::string>& texts) {
+            for (const std::string& text : texts) {
+                const std::string refusal = read(text);
+                if (!refusal.empty()) throw CLI::ValidationError(refusal);
+            }
+        },
+        help);
+    option->type_name(valueName);
+    if (required) option->required();
+}
+
 void AddFlag(CLI::App& command, const std::string& name, bool& target, const std::string& help) {
     command.add_flag(name, target, help);
 }

@@ -110,6 +110,11 @@ struct OwnPlatform final : Platform {
     std::optional<std::string> ReadFile(const std::string& path, std::string& reason) override {
         return inner.ReadFile(path, reason);
     }
+    bool IsMissing(const std::string& path) override { return inner.IsMissing(path); }
+    bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
+        return inner.WriteFile(path, bytes, reason);
+    }
+    std::string ComputerName() override { return inner.ComputerName(); }
     std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) override {
         return inner.OpenLog(path, reason);
     }
