@@ -88,6 +88,10 @@ CommandLine ParseCommandLine(const std::vector<CommandSpec>& commands, const std
     app.get_formatter()->label("Subcommands", "Commands");
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.require_subcommand(0, 1);
+    // Options are "--name" only. Built for Windows, the parser would also take
+    // "/name" for one, and refuse an operand such as "/tmp/day.jsonl" (a path
+    // under Wine) as an unknown option. The commands inherit this.
+    app.allow_windows_style_options(false);
     app.fallthrough();
     app.add_option("--library", line.library,
                    "the vendor library to load (default: Rockey2.dll, by the system's search order)")
