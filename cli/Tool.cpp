@@ -369,7 +369,7 @@ CommandRun ReportCommand(CLI::App& command) {
     auto options = std::make_shared<ReportOptions>();
     ReportOptions& o = *options;
     AddValues(
-        command, "LOG.jsonl", "LOG.jsonl...", "the provisioning logs, one or more",
+        command, "LOG.jsonl", "LOG.jsonl", "the provisioning logs, one or more",
         [&o](const std::string& text) -> std::string {
             if (text.empty()) return "a log needs a file name";
             o.logs.push_back(text);
@@ -448,7 +448,8 @@ const std::vector<CommandSpec>& Commands() {
          "Dongles provisioned and failed in all, per station and per run; failures by step and\n"
          "by code; dongles per hour of work; the median and slowest seconds. Needs no library.\n"
          "A line that is no record, or a last line cut short, is named and passed over.\n"
-         "--html writes one page that opens from disk; --csv one row per record (UTF-8).\n",
+         "--html writes one page that opens from disk; --csv one row per record (UTF-8).\n"
+         "Exit code 2 when a log cannot be read or the page or the table cannot be written.\n",
          "veltor-cli report line1.jsonl line2.jsonl --html day.html --csv day.csv", ReportCommand},
         {"verify", "one attached dongle compared with a configuration file",
          "Opens the dongle by the file's user ID (or --uid), reads its five blocks and compares\n"

@@ -225,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"--json", "check"}, 2, "{\"ok\":false,\"exitCode\":2,\"error\":\"check takes UID", false},
         ExitCase{{"--version"}, 0, "veltor-cli 1.0", false},
         ExitCase{{"write", "--help"}, 0, "Example:\n  veltor-cli write", false},
-        ExitCase{{"--help"}, 0, "  4  no dongle, more than one where one is needed", false}),
+        ExitCase{{"--help"}, 0, "  4  no dongle, more than one where one is needed", false},
+        ExitCase{{"--help"}, 0, "  verify                  one attached dongle compared", false},
+        ExitCase{{"report", "--help"}, 0, "Usage: veltor-cli report [OPTIONS] LOG.jsonl...", false},
+        ExitCase{{"verify", "--help"}, 0, "Example:\n  veltor-cli verify product.RK2", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(Tool, ADongleThatIsMissingOrAnswersWronglyEndsWithItsCode) {
