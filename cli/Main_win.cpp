@@ -247,8 +247,10 @@ public:
     }
 
     std::optional<std::string> ReadFile(const std::string& path, std::string& reason) override {
-        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Others may go on writing: a report reads the log of a running
+        // series (a record half written shows as a last line cut short).
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             reason = ErrorText(::GetLastError());
             return std::nullopt;

@@ -140,6 +140,9 @@ run 4 provision product.RK2 --count 1 --log other.jsonl
 expect_in err.txt "another provision is running on this machine (process "
 expect_in err.txt "file product.RK2, log $log"
 [ ! -e other.jsonl ] || fail "the refused series opened its log"
+# The supervisor reads the log while the series writes it.
+run 0 report "$log"
+expect_in out.txt "0 records: 0 provisioned, 0 failed"
 emu detach 1 >/dev/null
 sleep 0.4
 emu replug 1 >/dev/null
