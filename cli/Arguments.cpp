@@ -23,6 +23,21 @@ void AddValue(CLI::App& command, const std::string& name, const std::string& val
     if (required) option->required();
 }
 
+void AddValues(CLI::App& command, const std::string& name, const std::string& valueName, const std::string& help,
+               ReadValue read, bool required) {
+    CLI::Option* option = command.add_option_function<std::vector<std::string>>(
+        name,
+        [read = std::move(read)](const std::vector<std::string>& texts) {
+            for (const std::string& text : texts) {
+                const std::string refusal = read(text);
+                if (!refusal.empty()) throw CLI::ValidationError(refusal);
+            }
+        },
+        help);
+    option->type_name(valueName);
+    if (required) option->required();
+}
+
 void AddFlag(CLI::App& command, const std::string& name, bool& target, const std::string& help) {
     command.add_flag(name, target, help);
 }
@@ -73,6 +88,10 @@ CommandLine ParseCommandLine(const std::vector<CommandSpec>& commands, const std
     app.get_formatter()->label("Subcommands", "Commands");
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.require_subcommand(0, 1);
+    // Options are "--name" only. Built for Windows, the parser would also take
+    // "/name" for one, and refuse an operand such as "/tmp/day.jsonl" (a path
+    // under Wine) as an unknown option. The commands inherit this.
+    app.allow_windows_style_options(false);
     app.fallthrough();
     app.add_option("--library", line.library,
                    "the vendor library to load (default: Rockey2.dll, by the system's search order)")

@@ -55,6 +55,9 @@ using ReadValue = std::function<std::string(const std::string&)>;
 // whose text `read` takes. A refused text ends the parse with the reason.
 void AddValue(CLI::App& command, const std::string& name, const std::string& valueName, const std::string& help,
               ReadValue read, bool required = false);
+// Adds an operand that takes one or more texts, each read by `read`.
+void AddValues(CLI::App& command, const std::string& name, const std::string& valueName, const std::string& help,
+               ReadValue read, bool required = false);
 void AddFlag(CLI::App& command, const std::string& name, bool& target, const std::string& help);
 
 struct CommandLine {

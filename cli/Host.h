@@ -98,8 +98,19 @@ struct Platform {
     virtual bool WriteConfig(const std::string& path, const ConfigRecord& record, std::string& reason) = 0;
     // The whole file, or nothing with a reason.
     virtual std::optional<std::string> ReadFile(const std::string& path, std::string& reason) = 0;
+    // True when nothing is at this path (a log not made yet); false when
+    // something is, or when that cannot be told.
+    virtual bool IsMissing(const std::string&) { return false; }
+    // Writes the file whole, replacing what it held; false with a reason,
+    // leaving no file cut short behind.
+    virtual bool WriteFile(const std::string&, std::string_view, std::string& reason) {
+        reason = "files cannot be written here";
+        return false;
+    }
     // Opens the log for appending; null with a reason when it cannot be written.
     virtual std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) = 0;
+    // The computer's name in the ANSI code page, empty when it cannot be told.
+    virtual std::string ComputerName() { return {}; }
     // Text in the ANSI code page (949 for Korean) as UTF-8, for JSON; nothing
     // when the bytes are no valid text of that code page.
     virtual std::optional<std::string> AnsiToUtf8(std::string_view text) = 0;

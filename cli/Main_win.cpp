@@ -214,6 +214,9 @@ private:
     HANDLE about;
 };
 
+// A file read whole is held in memory: years of a station's log fit.
+constexpr size_t kMaxFileBytes = size_t{1} << 30;
+
 const char kSeriesMutex[] = "Global\\veltor-cli-provision";
 const char kSeriesAbout[] = "Local\\veltor-cli-provision-about";
 constexpr DWORD kAboutSize = 1024;
@@ -253,13 +256,16 @@ public:
     }
 
     std::optional<std::string> ReadFile(const std::string& path, std::string& reason) override {
-        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Others may go on writing: a report reads the log of a running
+        // series (a record half written shows as a last line cut short).
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             reason = ErrorText(::GetLastError());
             return std::nullopt;
         }
-        // A block holds 512 bytes; reading a little more shows a longer text as too long.
+        // The whole file: a log cut at some size would look like one whose
+        // last line was cut short, and its sequence would start again.
         std::optional<std::string> bytes = ReadAllBytes(
             [file](char* buffer, size_t size, size_t& got, std::string& why) {
                 DWORD done = 0;
@@ -270,9 +276,43 @@ public:
                 got = done;
                 return true;
             },
-            64 * 1024, reason);
+            kMaxFileBytes, reason);
         ::CloseHandle(file);
+        if (bytes && bytes->size() > kMaxFileBytes) {
+            reason = "the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+            return std::nullopt;
+        }
         return bytes;
+    }
+
+    bool IsMissing(const std::string& path) override {
+        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+
+    bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            reason = LastErrorText();
+            return false;
+        }
+        bool written = WriteAll(file, bytes, reason);
+        if (written && !::FlushFileBuffers(file)) {
+            reason = LastErrorText();
+            written = false;
+        }
+        ::CloseHandle(file);
+        // A page or a table cut short is taken away: it would pass for a whole one.
+        if (!written) ::DeleteFileA(path.c_str());
+        return written;
+    }
+
+    std::string ComputerName() override {
+        char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+        DWORD size = sizeof name;
+        if (!::GetComputerNameA(name, &size)) return {};
+        return std::string(name, size);
     }
 
     std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) override {

@@ -40,7 +40,8 @@ struct ProvisionPlan {
     StationOptions display;
 
     // For the records, so that logs of several stations and runs can be told
-    // apart: filled by the command line.
+    // apart: filled by the command line, as UTF-8 like every text of a record
+    // (not for the console, which takes the ANSI code page).
     std::string station;      // the computer's name
     std::string run;          // when this run of the tool started, UTC
     std::string file;         // the configuration file's name as given

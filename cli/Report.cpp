@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -437,63 +436,41 @@ std::string Dump(const OrderedJson& object) {
     return object.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
-int Fail(Host& host, bool json, int exitCode, const std::string& message) {
-    if (json) {
-        OrderedJson object;
-        object["command"] = "report";
-        object["ok"] = false;
-        object["exitCode"] = exitCode;
-        object["error"] = message;
-        host.console.Out(Dump(object) + "\n");
-    } else {
-        host.console.Err("veltor-cli: " + message);
-    }
-    return exitCode;
-}
-
 }  // namespace
 
-bool DiskReportFiles::Write(const std::string& path, std::string_view bytes, std::string& reason) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        reason = "cannot be created";
-        return false;
-    }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        reason = "could not be written whole";
-        return false;
-    }
-    return true;
-}
+int RunReport(const ReportOptions& options, Host& host, Output& out) {
+    if (options.logs.empty()) return out.Fail(kExitUsage, "report needs at least one log");
+    if (options.html && options.html->empty()) return out.Fail(kExitUsage, "--html needs a file name");
+    if (options.csv && options.csv->empty()) return out.Fail(kExitUsage, "--csv needs a file name");
 
-int RunReport(const ReportOptions& options, Host& host, ReportFiles& files, bool json) {
-    if (options.logs.empty()) return Fail(host, json, kExitUsage, "report needs at least one log");
-    if (options.html && options.html->empty()) return Fail(host, json, kExitUsage, "--html needs a file name");
-    if (options.csv && options.csv->empty()) return Fail(host, json, kExitUsage, "--csv needs a file name");
-
+    // The logs are named in the page, the table and the JSON, which are all
+    // UTF-8: names in the ANSI code page are converted once, here.
     LogTable table;
+    std::vector<std::string> sources;
     for (const std::string& log : options.logs) {
         std::string reason;
         const std::optional<std::string> text = host.platform.ReadFile(log, reason);
-        if (!text) return Fail(host, json, kExitUsage, "cannot read the log " + log + ": " + reason);
-        ReadLog(log, *text, table);
+        if (!text) return out.Fail(kExitUsage, "cannot read the log " + log + ": " + reason);
+        sources.push_back(out.ForJson(log));
+        ReadLog(sources.back(), *text, table);
     }
     const ReportSummary summary = Summarize(table);
 
     std::string reason;
-    if (options.html && !files.Write(*options.html, ReportHtml(table, summary, options.logs), reason))
-        return Fail(host, json, kExitUsage, "cannot write " + *options.html + ": " + reason);
-    if (options.csv && !files.Write(*options.csv, ReportCsv(table), reason))
-        return Fail(host, json, kExitUsage, "cannot write " + *options.csv + ": " + reason);
+    if (options.html && !host.platform.WriteFile(*options.html, ReportHtml(table, summary, sources), reason))
+        return out.Fail(kExitUsage, "cannot write " + *options.html + ": " + reason);
+    if (options.csv && !host.platform.WriteFile(*options.csv, ReportCsv(table), reason))
+        return out.Fail(kExitUsage, "cannot write " + *options.csv + ": " + reason);
 
-    if (json) {
-        host.console.Out(Dump(SummaryJson(table, summary, options)) + "\n");
+    if (out.Json()) {
+        OrderedJson object = SummaryJson(table, summary, options);
+        if (options.html) object["html"] = out.ForJson(*options.html);
+        if (options.csv) object["csv"] = out.ForJson(*options.csv);
+        host.console.Out(Dump(object) + "\n");
     } else {
         host.console.Out(SummaryText(table, summary));
-        if (options.html) host.console.Err("the page is in " + *options.html);
-        if (options.csv) host.console.Err("the table is in " + *options.csv);
+        if (options.html) host.console.Err("the page is in " + Output::ForLine(*options.html));
+        if (options.csv) host.console.Err("the table is in " + Output::ForLine(*options.csv));
     }
     return kExitOk;
 }

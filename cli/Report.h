@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Host.h"
+#include "cli/Output.h"
 
 // One dongle's record as the log holds it. Keys a record lacks (older logs have
 // no station or run) stay empty; keys the tool does not know are ignored.
@@ -134,25 +135,14 @@ std::string HtmlEscape(std::string_view text);
 // One CSV field: quoted when it holds a comma, quote, CR or LF, quotes doubled.
 std::string CsvField(std::string_view text);
 
-// Writes the page and the CSV; the platform of the tool, or a disk for tests.
-struct ReportFiles {
-    virtual ~ReportFiles() = default;
-    virtual bool Write(const std::string& path, std::string_view bytes, std::string& reason) = 0;
-};
-
-// Writes through the C++ library's file streams (on Windows the name is taken
-// in the ANSI code page, as the tool's other file names are).
-struct DiskReportFiles final : ReportFiles {
-    bool Write(const std::string& path, std::string_view bytes, std::string& reason) override;
-};
-
 struct ReportOptions {
     std::vector<std::string> logs;
     std::optional<std::string> html;
     std::optional<std::string> csv;
 };
 
-// The command: reads every log through the platform, prints the summary (one
-// JSON object with `json`) and writes the page and the CSV when asked. 0 when the
-// report was made; 2 when a log cannot be read or a file cannot be written.
-int RunReport(const ReportOptions& options, Host& host, ReportFiles& files, bool json);
+// The command: reads every log and writes the page and the CSV through the
+// platform, and prints the summary through `out` (one JSON object with
+// --json). 0 when the report was made; 2 when a log cannot be read or a file
+// cannot be written.
+int RunReport(const ReportOptions& options, Host& host, Output& out);

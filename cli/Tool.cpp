@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "cli/Provision.h"
+#include "cli/Report.h"
 #include "cli/Texts.h"
+#include "cli/Verify.h"
 
 #ifndef VELTOR_VERSION
 #define VELTOR_VERSION "0"
@@ -320,6 +322,7 @@ CommandRun ProvisionCommand(CLI::App& command) {
         Host& host = session.host;
         const ProvisionOptions& o = *options;
         ProvisionPlan plan;
+        plan.run = host.clock.UtcTimestamp();
         plan.protect = o.protect;
         if (o.count) plan.count = *o.count;
         plan.timeoutSeconds = o.timeoutSeconds;
@@ -335,6 +338,9 @@ CommandRun ProvisionCommand(CLI::App& command) {
             return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + reason);
         if (!PlanFromRecord(record, plan, reason))
             return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + reason);
+        // The records are UTF-8: names in the ANSI code page are converted here, once.
+        plan.file = out.ForJson(o.config);
+        plan.station = out.ForJson(host.platform.ComputerName());
 
         // Without its Ctrl+C handler the tool could be killed with a dongle
         // half written and no record.
@@ -347,6 +353,17 @@ CommandRun ProvisionCommand(CLI::App& command) {
         if (!claim)
             return out.Fail(kExitNoDongle, "another provision is running on this machine (" + held +
                                                "); one series at a time, nothing written");
+        // The log this run appends to: its sequence goes on, and an earlier
+        // run's UID for the same file tells finished dongles from the first
+        // one on. A log not made yet is an empty history; one that exists but
+        // cannot be read would restart the sequence, so it is refused.
+        if (const std::optional<std::string> text = host.platform.ReadFile(logPath, reason)) {
+            const LogHistory history = ReadLogHistory(*text, plan.configCrc32);
+            plan.lastSeq = history.lastSeq;
+            plan.loggedUid = history.loggedUid;
+        } else if (!host.platform.IsMissing(logPath)) {
+            return out.Fail(kExitUsage, "cannot read the log " + logPath + ": " + reason + "; nothing written");
+        }
         if (plan.protect == kProtectReadOnly) {
             host.console.UseLanguage(plan.display.lang);
             const std::string refusal = ReadOnlyRefusal(host.console, o.yes, plan.display.lang);
@@ -363,6 +380,57 @@ CommandRun ProvisionCommand(CLI::App& command) {
         PlainStationConsole plain(host.console);
         StationConsole* screen = host.console.Screen();
         return ExitCodeOf(Provision(*dongle, plan, host, *log, out.Json(), screen ? *screen : plain));
+    };
+}
+
+CommandRun ReportCommand(CLI::App& command) {
+    auto options = std::make_shared<ReportOptions>();
+    ReportOptions& o = *options;
+    AddValues(
+        command, "LOG.jsonl", "LOG.jsonl", "the provisioning logs, one or more",
+        [&o](const std::string& text) -> std::string {
+            if (text.empty()) return "a log needs a file name";
+            o.logs.push_back(text);
+            return {};
+        },
+        true);
+    AddValue(command, "--html", "FILE", "also write the report as one self-contained page", TextInto(o.html, "--html"));
+    AddValue(command, "--csv", "FILE", "also write every record as a CSV table", TextInto(o.csv, "--csv"));
+    return [options](Session& session) -> int { return RunReport(*options, session.host, session.out); };
+}
+
+struct VerifyOptions {
+    std::string config;
+    std::optional<int32_t> uid;
+};
+
+CommandRun VerifyCommand(CLI::App& command) {
+    auto options = std::make_shared<VerifyOptions>();
+    VerifyOptions& o = *options;
+    AddValue(
+        command, "CONFIG.RK2", "CONFIG.RK2", "the configuration file",
+        [&o](const std::string& text) -> std::string {
+            o.config = text;
+            return {};
+        },
+        true);
+    AddValue(command, "--uid", "UID", "open the dongle by this user ID instead of the file's", UserIdInto(o.uid));
+    return [options](Session& session) -> int {
+        Output& out = session.out;
+        Host& host = session.host;
+        const VerifyOptions& o = *options;
+        ConfigRecord record;
+        ClearRecord(record);
+        std::string reason;
+        if (!host.platform.ReadConfig(o.config, record, reason))
+            return out.Fail(kExitUsage, "cannot audit by " + o.config + ": " + reason);
+        // A file that cannot be audited is told as such, whatever the library.
+        reason = VerifyFileProblem(record, o.uid);
+        if (!reason.empty()) return out.Fail(kExitUsage, "cannot audit by " + o.config + ": " + reason);
+        int exitCode = 0;
+        DongleCalls* dongle = session.LoadDongles(exitCode);
+        if (!dongle) return exitCode;
+        return RunVerify(*dongle, record, o.uid, host, out.Json());
     };
 }
 
@@ -394,6 +462,18 @@ const std::vector<CommandSpec>& Commands() {
          "The log (JSON Lines) is appended to and flushed after every dongle. --protect ro asks\n"
          "for \"yes\" at the console first (--yes in scripts). One series per machine at a time.\n",
          "veltor-cli provision product.RK2 --count 100 --log product.jsonl", ProvisionCommand},
+        {"report", "the provisioning logs summed up, as text, a page or a table",
+         "Dongles provisioned and failed in all, per station and per run; failures by step and\n"
+         "by code; dongles per hour of work; the median and slowest seconds. Needs no library.\n"
+         "A line that is no record, or a last line cut short, is named and passed over.\n"
+         "--html writes one page that opens from disk; --csv one row per record (UTF-8).\n"
+         "Exit code 2 when a log cannot be read or the page or the table cannot be written.\n",
+         "veltor-cli report line1.jsonl line2.jsonl --html day.html --csv day.csv", ReportCommand},
+        {"verify", "one attached dongle compared with a configuration file",
+         "Opens the dongle by the file's user ID (or --uid), reads its five blocks and compares\n"
+         "each with the file's block, zero-padded to 512 bytes. Writes nothing. Exit code 0\n"
+         "when all are equal, 1 when one differs (its first differing byte is named).\n",
+         "veltor-cli verify product.RK2", VerifyCommand},
     };
     return commands;
 }

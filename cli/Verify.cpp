@@ -50,21 +50,49 @@ struct BlockAudit {
 
 }  // namespace
 
-int RunVerify(DongleCalls& dongle, const ConfigRecord& record, std::optional<int32_t> uid, Host& host, bool json) {
-    // The file first: a file that cannot be audited is refused before the library is touched.
-    std::array<BlockBytes, kBlockCount> expected{};
+namespace {
+
+// The file's blocks as a dongle holds them and the user ID to open by, or the
+// reason the file cannot be audited.
+bool AuditPlan(const ConfigRecord& record, std::optional<int32_t>& uid, std::array<BlockBytes, kBlockCount>& expected,
+               std::string& reason) {
     for (int block = 0; block < kBlockCount; ++block) {
-        std::string reason;
-        const std::optional<BlockBytes> bytes = BlockFromText(FieldText(record.blockBytes[block]), reason);
-        if (!bytes) return Fail(host, json, kExitUsage, "the file's block " + std::to_string(block) + ": " + reason);
+        std::string why;
+        const std::optional<BlockBytes> bytes = BlockFromText(FieldText(record.blockBytes[block]), why);
+        if (!bytes) {
+            reason = "the file's block " + std::to_string(block) + ": " + why;
+            return false;
+        }
         expected[block] = *bytes;
     }
     if (!uid) {
         const std::string text = FieldText(record.userIdBytes);
-        if (text.empty()) return Fail(host, json, kExitUsage, "the file has no user ID; give one with --uid");
+        if (text.empty()) {
+            reason = "the file has no user ID; give one with --uid";
+            return false;
+        }
         uid = ParseUserIdArgument(text);
-        if (!uid) return Fail(host, json, kExitUsage, "the file's user ID '" + OneLine(text) + "' is not a number");
+        if (!uid) {
+            reason = "the file's user ID '" + OneLine(text) + "' is not a number";
+            return false;
+        }
     }
+    return true;
+}
+
+}  // namespace
+
+std::string VerifyFileProblem(const ConfigRecord& record, std::optional<int32_t> uid) {
+    std::array<BlockBytes, kBlockCount> expected{};
+    std::string reason;
+    return AuditPlan(record, uid, expected, reason) ? std::string() : reason;
+}
+
+int RunVerify(DongleCalls& dongle, const ConfigRecord& record, std::optional<int32_t> uid, Host& host, bool json) {
+    // The file first: a file that cannot be audited is refused before the library is touched.
+    std::array<BlockBytes, kBlockCount> expected{};
+    std::string reason;
+    if (!AuditPlan(record, uid, expected, reason)) return Fail(host, json, kExitUsage, reason);
 
     const int32_t count = dongle.Find();
     if (count < 0)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "cli/Host.h"
 #include "editor/ConfigRecord.h"
@@ -16,3 +17,7 @@
 // than a block); 4 when no attached dongle answers the user ID. With `json`,
 // one JSON object on standard output.
 int RunVerify(DongleCalls& dongle, const ConfigRecord& record, std::optional<int32_t> uid, Host& host, bool json);
+
+// Why a file cannot be audited (exit 2), or empty when it can: checked before
+// the library is loaded, so that a bad file is told as such.
+std::string VerifyFileProblem(const ConfigRecord& record, std::optional<int32_t> uid);

@@ -1,5 +1,5 @@
-// Makes the report's page and CSV natively from logs on disk, through the same
-// RunReport as the tool, for tests that open the page in a real browser.
+// Runs `veltor-cli report` natively on logs on disk, through the same command
+// table as the tool, for tests that open the page in a real browser.
 //   report_page [--json] [--html FILE] [--csv FILE] LOG...
 
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/Report.h"
+#include "cli/Tool.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ struct NeverStop final : StopFlag {
     bool IsSet() const override { return false; }
 };
 
-// Only reads files; the report needs nothing else of the platform.
+// Reads and writes files; the report needs nothing else of the platform.
 struct DiskFiles final : Platform {
     LoadedLibrary LoadDongleLibrary(const std::string&) override { return {nullptr, "no library here"}; }
     bool ReadConfig(const std::string&, ConfigRecord&, std::string& reason) override {
@@ -48,6 +48,13 @@ struct DiskFiles final : Platform {
         bytes << file.rdbuf();
         return bytes.str();
     }
+    bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file) reason = "cannot be written";
+        return static_cast<bool>(file);
+    }
     std::unique_ptr<LogSink> OpenLog(const std::string&, std::string& reason) override {
         reason = "not here";
         return nullptr;
@@ -58,20 +65,12 @@ struct DiskFiles final : Platform {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ReportOptions options;
-    bool json = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--json") json = true;
-        else if (arg == "--html" && i + 1 < argc) options.html = argv[++i];
-        else if (arg == "--csv" && i + 1 < argc) options.csv = argv[++i];
-        else options.logs.push_back(arg);
-    }
+    std::vector<std::string> args = {"report"};
+    args.insert(args.end(), argv + 1, argv + argc);
     StdConsole console;
     NoClock clock;
     NeverStop stop;
     DiskFiles platform;
     Host host{console, clock, stop, platform};
-    DiskReportFiles files;
-    return RunReport(options, host, files, json);
+    return RunTool(args, host);
 }

@@ -157,24 +157,16 @@ TEST(Report, ReadsUtcTimesOfTheLogsFormOnly) {
 struct ReportRun {
     ScriptedLibrary library;
     ScriptedHost host{library};
-    struct Files final : ReportFiles {
-        std::map<std::string, std::string> written;
-        bool fail = false;
-        bool Write(const std::string& path, std::string_view bytes, std::string& reason) override {
-            if (fail) {
-                reason = "access denied";
-                return false;
-            }
-            written[path] = bytes;
-            return true;
-        }
-    } files;
     ReportRun() {
         host.platform.files["line1.jsonl"] = kLine1;
         host.platform.files["line2.jsonl"] = kLine2;
         host.platform.files["old.jsonl"] = kOld;
     }
-    int Run(ReportOptions options, bool json = false) { return RunReport(options, host.host, files, json); }
+    int Run(ReportOptions options, bool json = false) {
+        Output out(host.console, host.platform, json, "report");
+        return RunReport(options, host.host, out);
+    }
+    bool Wrote(const std::string& path) const { return host.platform.files.count(path) == 1; }
 };
 
 TEST(Report, TellsPeopleTheFiguresAndTheWarning) {
@@ -193,7 +185,7 @@ TEST(Report, TellsPeopleTheFiguresAndTheWarning) {
     EXPECT_TRUE(Has(out, "warning: station LINE-1 logged hardware value 2b000001 \"ok\" 2 times (#1, #4): a dongle "
                          "provisioned twice, or a library whose value means nothing\n"))
         << out;
-    EXPECT_TRUE(run.files.written.empty());
+    EXPECT_EQ(run.host.platform.files.size(), 3u) << "nothing written";
 }
 
 TEST(Report, JsonIsOneObjectWithTheSameFigures) {
@@ -215,8 +207,8 @@ TEST(Report, JsonIsOneObjectWithTheSameFigures) {
     EXPECT_EQ(object["medianSeconds"], 16.0);
     EXPECT_EQ(object["repeatedHids"][0]["hidHex"], "2b000001");
     EXPECT_EQ(object["html"], "day.html");
-    EXPECT_EQ(run.files.written.count("day.html"), 1u);
-    EXPECT_EQ(run.files.written.count("day.csv"), 1u);
+    EXPECT_TRUE(run.Wrote("day.html"));
+    EXPECT_TRUE(run.Wrote("day.csv"));
 }
 
 TEST(Report, RefusesWhatItCannotReadOrWriteAndNothingElse) {
@@ -232,7 +224,7 @@ TEST(Report, RefusesWhatItCannotReadOrWriteAndNothingElse) {
     }
     {
         ReportRun run;
-        run.files.fail = true;
+        run.host.platform.writeFailure = "access denied";
         EXPECT_EQ(run.Run({{"old.jsonl"}, {}, {"out.csv"}}, true), kExitUsage);
         EXPECT_TRUE(Has(run.host.console.out, "\"error\":\"cannot write out.csv: access denied\"")) << run.host.console.out;
     }

@@ -168,7 +168,14 @@ struct ScriptedHost {
             written[path] = record;
             return true;
         }
+        std::map<std::string, std::string> readFailures;  // path -> why it cannot be read
+        std::string writeFailure;                         // set: every WriteFile fails so
+        std::string computerName = "LINE-1";
         std::optional<std::string> ReadFile(const std::string& path, std::string& reason) override {
+            if (auto failure = readFailures.find(path); failure != readFailures.end()) {
+                reason = failure->second;
+                return std::nullopt;
+            }
             auto it = files.find(path);
             if (it == files.end()) {
                 reason = "no such file";
@@ -176,6 +183,18 @@ struct ScriptedHost {
             }
             return it->second;
         }
+        bool IsMissing(const std::string& path) override {
+            return !files.count(path) && !readFailures.count(path);
+        }
+        bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
+            if (!writeFailure.empty()) {
+                reason = writeFailure;
+                return false;
+            }
+            files[path] = bytes;
+            return true;
+        }
+        std::string ComputerName() override { return computerName; }
         std::unique_ptr<LogSink> OpenLog(const std::string&, std::string& reason) override;
         std::optional<std::string> AnsiToUtf8(std::string_view text) override {
             for (unsigned char c : text)

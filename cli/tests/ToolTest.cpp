@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "cli/Crc32.h"
 #include "cli/Edge.h"
 #include "cli/Json.h"
+#include "cli/Provision.h"
 #include "cli/Texts.h"
 #include "cli/Tool.h"
 #include "editor/ConfigFile.h"
@@ -136,6 +138,11 @@ struct OwnPlatform final : Platform {
     std::optional<std::string> ReadFile(const std::string& path, std::string& reason) override {
         return inner.ReadFile(path, reason);
     }
+    bool IsMissing(const std::string& path) override { return inner.IsMissing(path); }
+    bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
+        return inner.WriteFile(path, bytes, reason);
+    }
+    std::string ComputerName() override { return inner.ComputerName(); }
     std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) override {
         return inner.OpenLog(path, reason);
     }
@@ -244,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"--json", "check"}, 2, "{\"ok\":false,\"exitCode\":2,\"error\":\"check takes UID", false},
         ExitCase{{"--version"}, 0, "veltor-cli 1.0", false},
         ExitCase{{"write", "--help"}, 0, "Example:\n  veltor-cli write", false},
-        ExitCase{{"--help"}, 0, "  4  no dongle, more than one where one is needed", false}),
+        ExitCase{{"--help"}, 0, "  4  no dongle, more than one where one is needed", false},
+        ExitCase{{"--help"}, 0, "  verify                  one attached dongle compared", false},
+        ExitCase{{"report", "--help"}, 0, "Usage: veltor-cli report [OPTIONS] LOG.jsonl...", false},
+        ExitCase{{"verify", "--help"}, 0, "Example:\n  veltor-cli verify product.RK2", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(Tool, ADongleThatIsMissingOrAnswersWronglyEndsWithItsCode) {
@@ -553,6 +563,264 @@ TEST(Tool, BlockTextsMustBeTextOfTheCodePageUnlessRaw) {
         EXPECT_EQ(tool.Run({"write", "--uid", "-2", "--block", "0", "--text", "ab\xea\xb0\x80", "--raw"}), kExitOk)
             << tool.host.console.err;
         EXPECT_STREQ(tool.library.dongles[0].blocks[0], "ab\xea\xb0\x80");
+    }
+}
+
+// A small log of two stations: a record without the newer keys, a line that
+// is no record, and a last line cut short by a crash.
+const char kSmallLog[] =
+    "{\"seq\":1,\"time\":\"2026-01-31T09:00:00Z\",\"hid\":1,\"hidHex\":\"00000001\",\"uid\":-2,\"protect\":\"rw\","
+    "\"result\":\"ok\",\"seconds\":12.0}\n"
+    "not a record\n"
+    "{\"seq\":2,\"time\":\"2026-01-31T09:01:00Z\",\"station\":\"LINE-2\",\"run\":\"2026-01-31T08:59:00Z\","
+    "\"hid\":2,\"hidHex\":\"00000002\",\"uid\":-2,\"protect\":\"rw\",\"result\":\"failed\",\"step\":\"write\","
+    "\"block\":2,\"code\":-301989855,\"codeHex\":\"ee000021\",\"reason\":\"<script>x</script>\",\"seconds\":5.0}\n"
+    "{\"seq\":3,\"time\":\"2026-01-31T09:0";
+
+TEST(ToolReport, SumsUpTheLogsWithoutTheLibrary) {
+    {
+        Tool tool;
+        tool.host.platform.files["day.jsonl"] = kSmallLog;
+        EXPECT_EQ(tool.Run({"report", "day.jsonl"}), kExitOk) << tool.host.console.err;
+        EXPECT_TRUE(Has(tool.host.console.out, "2 records: 1 provisioned, 1 failed\n")) << tool.host.console.out;
+        EXPECT_TRUE(Has(tool.host.console.out, "day.jsonl:2 not JSON; day.jsonl:4 cut short")) << tool.host.console.out;
+        EXPECT_TRUE(tool.host.platform.events.empty()) << "the library is not loaded";
+    }
+    {
+        Tool tool;  // JSON, the page and the table, several logs
+        tool.host.platform.files["day.jsonl"] = kSmallLog;
+        tool.host.platform.files["old.jsonl"] = "";
+        EXPECT_EQ(tool.Run({"report", "day.jsonl", "old.jsonl", "--html", "day.html", "--csv=day.csv", "--json"}),
+                  kExitOk);
+        const std::string& out = tool.host.console.out;
+        ASSERT_EQ(out.find('\n'), out.size() - 1) << out;
+        const nlohmann::json object = nlohmann::json::parse(out);
+        EXPECT_EQ(object["command"], "report");
+        EXPECT_EQ(object["ok"], true);
+        EXPECT_EQ(object["records"], 2);
+        EXPECT_EQ(object["skipped"].size(), 2u);
+        EXPECT_EQ(object["html"], "day.html");
+        EXPECT_EQ(object["csv"], "day.csv");
+        const std::string& page = tool.host.platform.files.at("day.html");
+        EXPECT_TRUE(Has(page, "&lt;script&gt;x")) << "the page escapes the log's texts";
+        EXPECT_FALSE(Has(page, "<script"));
+        EXPECT_EQ(tool.host.platform.files.at("day.csv").substr(0, 3), "\xef\xbb\xbf");
+        EXPECT_TRUE(tool.host.console.err.empty()) << tool.host.console.err;
+    }
+    struct Refusal {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {{"report"}, "report takes LOG.jsonl"},
+        {{"report", "missing.jsonl"}, "cannot read the log missing.jsonl: no such file"},
+        {{"report", "day.jsonl", "--html"}, "option --html needs a value FILE"},
+        {{"report", "day.jsonl", "--csv", ""}, "--csv needs a file name"},
+        {{"report", "day.jsonl", "--html", "day.html"}, "cannot write day.html: error 5, access denied"},
+    };
+    for (const Refusal& refusal : refusals) {
+        for (const bool json : {false, true}) {
+            Tool tool;
+            tool.host.platform.files["day.jsonl"] = kSmallLog;
+            tool.host.platform.writeFailure = "error 5, access denied";
+            std::vector<std::string> args = refusal.args;
+            if (json) args.insert(args.begin(), "--json");
+            EXPECT_EQ(tool.Run(args), kExitUsage) << refusal.says;
+            if (json) {
+                const nlohmann::json object = nlohmann::json::parse(tool.host.console.out);
+                EXPECT_EQ(object["ok"], false);
+                EXPECT_EQ(object["exitCode"], kExitUsage);
+                EXPECT_TRUE(Has(object["error"].get<std::string>(), refusal.says)) << tool.host.console.out;
+            } else {
+                EXPECT_TRUE(Has(tool.host.console.err, "veltor-cli: " + std::string(refusal.says)))
+                    << tool.host.console.err;
+                EXPECT_TRUE(tool.host.console.out.empty());
+            }
+        }
+    }
+}
+
+// A file that matches the scripted dongle: user ID -2, "hello\r\nworld" in block 1.
+ConfigRecord AuditFile() {
+    ConfigRecord file;
+    ClearRecord(file);
+    FillField(file.userIdBytes, "-2");
+    FillField(file.blockBytes[1], "hello\r\nworld");
+    return file;
+}
+
+TEST(ToolVerify, EachEndHasItsExitCode) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void(Tool&)> setUp;
+        int exitCode;
+        const char* says;
+        bool loadsLibrary;
+    };
+    const std::function<void(Tool&)> nothing = [](Tool&) {};
+    const Case cases[] = {
+        {"equal", {"verify", "qa.RK2"}, nothing, kExitOk, "all 5 blocks equal the file", true},
+        {"another user ID given", {"verify", "qa.RK2", "--uid", "5"}, nothing, kExitNoDongle,
+         "no attached dongle answers user ID 5", true},
+        {"a block differs",
+         {"verify", "qa.RK2"},
+         [](Tool& tool) { tool.library.dongles[0].blocks[1][6] = 'W'; },
+         kExitFailed, "block 1: differs from the file at byte 6", true},
+        {"no dongle", {"verify", "qa.RK2"}, [](Tool& tool) { tool.library.dongles[0].attached = false; },
+         kExitNoDongle, "no dongle attached", true},
+        {"no such file", {"verify", "missing.RK2"}, nothing, kExitUsage,
+         "cannot audit by missing.RK2: no such file", false},
+        {"a file without a user ID",
+         {"verify", "qa.RK2"},
+         [](Tool& tool) { FillField(tool.host.platform.configs["qa.RK2"].userIdBytes, ""); },
+         kExitUsage, "the file has no user ID; give one with --uid", false},
+        {"a block text longer than a block, and no library",
+         {"verify", "qa.RK2"},
+         [](Tool& tool) {
+             std::memset(tool.host.platform.configs["qa.RK2"].blockBytes[3], 'x', kBlockBufferSize);
+             tool.host.platform.libraryError = "cannot load the library Rockey2.dll";
+         },
+         kExitUsage, "the file's block 3: the text has 513 bytes", false},
+        {"no library", {"verify", "qa.RK2"},
+         [](Tool& tool) { tool.host.platform.libraryError = "cannot load the library Rockey2.dll"; }, kExitLibrary,
+         "cannot load the library Rockey2.dll", true},
+        {"a bad --uid", {"verify", "qa.RK2", "--uid", "x"}, nothing, kExitUsage, "the user ID 'x' is not", false},
+    };
+    for (const Case& c : cases) {
+        Tool tool;
+        tool.host.platform.configs["qa.RK2"] = AuditFile();
+        c.setUp(tool);
+        EXPECT_EQ(tool.Run(c.args), c.exitCode) << c.name << tool.host.console.err;
+        EXPECT_TRUE(Has(tool.host.console.out + tool.host.console.err, c.says))
+            << c.name << ": " << tool.host.console.out << tool.host.console.err;
+        const auto& events = tool.host.platform.events;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "load"), c.loadsLibrary ? 1 : 0) << c.name;
+        for (const std::string& call : tool.library.trace) EXPECT_FALSE(Has(call, "Write")) << c.name << call;
+        EXPECT_EQ(tool.library.OpenHandles(), 0) << c.name;
+    }
+    Tool tool;  // --json: each block's CRCs
+    tool.host.platform.configs["qa.RK2"] = AuditFile();
+    tool.library.dongles[0].blocks[4][0] = 'z';
+    EXPECT_EQ(tool.Run({"verify", "qa.RK2", "--json"}), kExitFailed);
+    const nlohmann::json object = nlohmann::json::parse(tool.host.console.out);
+    EXPECT_EQ(object["command"], "verify");
+    EXPECT_EQ(object["equal"], false);
+    EXPECT_EQ(object["blocks"][1]["equal"], true);
+    EXPECT_EQ(object["blocks"][4]["firstDifference"], 0);
+    EXPECT_EQ(object["blocks"][3]["crc32File"], "b2aa7578");  // an empty block
+}
+
+// The configuration CRC a provision of this file logs.
+std::string ConfigCrcOf(const ConfigRecord& file) {
+    ProvisionPlan plan;
+    std::string reason;
+    EXPECT_TRUE(PlanFromRecord(file, plan, reason)) << reason;
+    return plan.configCrc32;
+}
+
+TEST(ToolProvision, RecordsTellStationRunAndFileAndGoOnFromTheLog) {
+    Tool tool;
+    tool.GoodSeries();
+    const std::string crc = ConfigCrcOf(tool.host.platform.configs["good.RK2"]);
+    // Seven whole records and an eighth cut short by a crash.
+    std::string earlier;
+    for (int seq = 1; seq <= 7; ++seq)
+        earlier += "{\"seq\":" + std::to_string(seq) + ",\"configCrc32\":\"other\",\"uid\":5,\"result\":\"ok\"}\n";
+    tool.host.platform.files["line.jsonl"] = earlier + "{\"seq\":8,\"time\":\"2026-";
+    EXPECT_EQ(tool.Run({"provision", "good.RK2", "--count", "1", "--log", "line.jsonl"}), kExitOk)
+        << tool.host.console.err;
+    ASSERT_EQ(tool.host.log.lines.size(), 1u);
+    const nlohmann::json record = nlohmann::json::parse(tool.host.log.lines[0]);
+    EXPECT_EQ(record["seq"], 8) << "from the last whole record";
+    EXPECT_EQ(record["station"], "LINE-1");
+    EXPECT_EQ(record["run"], "2026-01-01T00:00:00Z");
+    EXPECT_EQ(record["file"], "good.RK2");
+    EXPECT_EQ(record["configCrc32"], crc);
+    EXPECT_FALSE(Has(tool.host.log.lines[0], "seed")) << "the seed never reaches a log";
+
+    // The report reads these records back by station and run.
+    tool.host.platform.files["new.jsonl"] = tool.host.log.lines[0] + "\n";
+    tool.host.console.out.clear();
+    EXPECT_EQ(tool.Run({"--json", "report", "new.jsonl"}), kExitOk);
+    const nlohmann::json report = nlohmann::json::parse(tool.host.console.out);
+    EXPECT_EQ(report["runs"][0]["station"], "LINE-1");
+    EXPECT_EQ(report["runs"][0]["run"], "2026-01-01T00:00:00Z");
+
+    Tool fresh;  // no log yet: the sequence starts at 1
+    fresh.GoodSeries();
+    EXPECT_EQ(fresh.Run({"provision", "good.RK2", "--count", "1"}), kExitOk) << fresh.host.console.err;
+    ASSERT_EQ(fresh.host.log.lines.size(), 1u);
+    EXPECT_TRUE(Has(fresh.host.log.lines[0], "{\"seq\":1,")) << fresh.host.log.lines[0];
+}
+
+TEST(ToolProvision, AnEarlierRunsUidForTheSameFileIsTheSeries) {
+    // An earlier run logged another UID "ok" for this very file: the series'
+    // first dongle generating a different one stops the series, as a library
+    // whose UIDs differ would. With another file's record it passes.
+    for (const bool sameFile : {true, false}) {
+        Tool tool;
+        tool.GoodSeries();
+        const std::string crc = sameFile ? ConfigCrcOf(tool.host.platform.configs["good.RK2"]) : "other";
+        tool.host.platform.files["provision.jsonl"] =
+            "{\"seq\":3,\"configCrc32\":\"" + crc + "\",\"uid\":12345,\"result\":\"ok\"}\n";
+        const int exitCode = tool.Run({"provision", "good.RK2", "--count", "1"});
+        EXPECT_EQ(exitCode, sameFile ? kExitFailed : kExitOk) << tool.host.console.err;
+        ASSERT_EQ(tool.host.log.lines.size(), 1u);
+        EXPECT_TRUE(Has(tool.host.log.lines[0], "{\"seq\":4,")) << tool.host.log.lines[0];
+        EXPECT_EQ(Has(tool.host.log.lines[0], "\"step\":\"generate-uid\""), sameFile) << tool.host.log.lines[0];
+    }
+}
+
+TEST(ToolProvision, ALogThatCannotBeReadIsRefusedBeforeAnyDongle) {
+    Tool tool;
+    tool.GoodSeries();
+    tool.host.platform.readFailures["line.jsonl"] = "error 32, the file is in use";
+    EXPECT_EQ(tool.Run({"provision", "good.RK2", "--log", "line.jsonl"}), kExitUsage);
+    EXPECT_TRUE(Has(tool.host.console.err, "cannot read the log line.jsonl: error 32, the file is in use"))
+        << tool.host.console.err;
+    EXPECT_TRUE(tool.library.trace.empty());
+    EXPECT_TRUE(tool.host.log.lines.empty());
+}
+
+TEST(ToolProvision, NamesInTheCodePageReachTheLogAsUtf8) {
+    const std::string product = "\xc1\xa6\xc7\xb0";  // "제품" in code page 949
+    const std::string productUtf8 = "\xec\xa0\x9c\xed\x92\x88";
+    {
+        Tool tool;
+        tool.GoodSeries();
+        tool.platform.codePage[product] = productUtf8;
+        tool.host.platform.configs[product + ".RK2"] = tool.host.platform.configs["good.RK2"];
+        tool.host.platform.computerName = product + "-1";
+        EXPECT_EQ(tool.Run({"--json", "provision", product + ".RK2", "--count", "1"}), kExitOk)
+            << tool.host.console.out;
+        ASSERT_EQ(tool.host.log.lines.size(), 1u);
+        const nlohmann::json record = nlohmann::json::parse(tool.host.log.lines[0]);
+        EXPECT_EQ(record["file"], productUtf8 + ".RK2");
+        EXPECT_EQ(record["station"], productUtf8 + "-1");
+        // The dongle's event on standard output carries the same record.
+        bool seen = false;
+        size_t start = 0;
+        const std::string& out = tool.host.console.out;
+        for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const nlohmann::json event = nlohmann::json::parse(out.substr(start, end - start));
+            if (event["event"] != "dongle") continue;
+            seen = true;
+            EXPECT_EQ(event["file"], productUtf8 + ".RK2");
+            EXPECT_EQ(event["station"], productUtf8 + "-1");
+        }
+        EXPECT_TRUE(seen) << out;
+    }
+    {
+        Tool tool;  // bytes that are no text of the code page: escaped, never raw
+        tool.GoodSeries();
+        tool.host.platform.configs[product + ".RK2"] = tool.host.platform.configs["good.RK2"];
+        tool.host.platform.computerName = product;
+        EXPECT_EQ(tool.Run({"provision", product + ".RK2", "--count", "1"}), kExitOk) << tool.host.console.err;
+        ASSERT_EQ(tool.host.log.lines.size(), 1u);
+        const nlohmann::json record = nlohmann::json::parse(tool.host.log.lines[0]);
+        EXPECT_EQ(record["file"], "\\xc1\\xa6\\xc7\\xb0.RK2");
+        EXPECT_EQ(record["station"], "\\xc1\\xa6\\xc7\\xb0");
     }
 }
 

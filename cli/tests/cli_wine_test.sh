@@ -3,7 +3,9 @@
 # plugging done by the emulator's own tool on the same state file, as an
 # operator would: each command once, the exit codes, a bad configuration file,
 # then provision for two dongles (re-plugs and a new dongle from this script)
-# with the log checked record by record, and one injected failure.
+# with the log checked record by record, verify of a provisioned dongle and of
+# one changed behind the tool's back, one injected failure, and the report of
+# the log the series made.
 #
 # Usage: cli_wine_test.sh CLI_EXE ROCKEY2_DLL TOOL [TOOL_ARGS...]
 #   TOOL is rk2emu (native), or wine-exec.sh and rk2emu.exe.
@@ -138,6 +140,9 @@ run 4 provision product.RK2 --count 1 --log other.jsonl
 expect_in err.txt "another provision is running on this machine (process "
 expect_in err.txt "file product.RK2, log $log"
 [ ! -e other.jsonl ] || fail "the refused series opened its log"
+# The supervisor reads the log while the series writes it.
+run 0 report "$log"
+expect_in out.txt "0 records: 0 provisioned, 0 failed"
 emu detach 1 >/dev/null
 sleep 0.4
 emu replug 1 >/dev/null
@@ -177,13 +182,38 @@ for hid in 2b000001 2b0000aa; do
 done
 
 expect_json_lines events.txt
+first=$(head -n 1 "$log")
+for part in '"station":"' '"run":"20' '"file":"product.RK2","configCrc32":"'; do
+  case $first in *"$part"*) ;; *) fail "record 1 lacks $part: $first" ;; esac
+done
+case $first in *'"station":"",'*) fail "record 1 has no computer name: $first" ;; esac
+
+echo "== verify: a provisioned dongle, then one changed behind the tool's back"
+make_rk2 product-uid.RK2 "product seed" "$uid" "Product X" "licence 0001" "$(printf '\xbe\xc8\xb3\xe7')" "" "last"
+before=$(cat "$state")
+run 0 verify product-uid.RK2
+expect_in out.txt "all 5 blocks equal the file"
+run 0 --json verify product.RK2 --uid "$uid"
+expect_in out.txt '"ok":true,'
+expect_json_lines out.txt
+run 2 verify product.RK2
+expect_in err.txt "the file has no user ID; give one with --uid"
+run 4 verify product.RK2 --uid 12345
+[ "$(cat "$state")" = "$before" ] || fail "verify changed the dongle"
+emu write-block 2b0000aa 1 --text "licence 0002" >/dev/null
+run 1 verify product-uid.RK2
+expect_in out.txt "block 1: differs from the file at byte 11"
+expect_in out.txt "1 of 5 blocks differ from the file"
 
 echo "== --protect ro from a script without --yes: refused"
 run 2 provision product.RK2 --protect ro --count 1 --log "$log"
 expect_in err.txt "confirm with --yes"
 
 echo "== an injected failure, appended to the same log"
-emu detach 1 >/dev/null
+# A new dongle: the log names this file's UID, so the changed one would be
+# looked at first and the injected failure spent on that look.
+emu detach 2b0000aa >/dev/null
+emu attach --hid 2b0000bb >/dev/null
 emu inject RY2_Read -1 --times 1 >/dev/null
 # --count counts good dongles: the failed one is left in, so the series times
 # out short of its count.
@@ -195,7 +225,8 @@ expect_in err.txt "checking (block 0): the library failed (code ffffffff)"
 if grep -qF "ffffffff" out.txt; then fail "the result went to standard output: $(cat out.txt)"; fi
 [ "$(wc -l <"$log")" = 3 ] || fail "the log has $(wc -l <"$log") lines, not 3"
 expect_in "$log" '"seq":1,'
-tail -n 1 "$log" | grep -qF '"hidHex":"2b0000aa"' || fail "the failed dongle is not 2b0000aa: $(tail -n 1 "$log")"
+tail -n 1 "$log" | grep -qF '{"seq":3,' || fail "the sequence does not go on from the log: $(tail -n 1 "$log")"
+tail -n 1 "$log" | grep -qF '"hidHex":"2b0000bb"' || fail "the failed dongle is not 2b0000bb: $(tail -n 1 "$log")"
 tail -n 1 "$log" | grep -qF '"result":"failed","step":"read-back","block":0,"code":-1,"codeHex":"ffffffff"' ||
   fail "the last record does not name the failure: $(tail -n 1 "$log")"
 
@@ -217,6 +248,17 @@ expect_in events.txt "0 provisioned, 1 failed"
 [ "$(wc -l <"$log")" = 4 ] || fail "the log has $(wc -l <"$log") lines, not 4"
 tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"abandoned by a second Ctrl+C while waiting for the re-plug"' ||
   fail "the last record does not tell the stop: $(tail -n 1 "$log")"
+
+echo "== report over the log the series made"
+run 0 report "$log" --html day.html --csv day.csv
+expect_in out.txt "4 records: 2 provisioned, 2 failed"
+[ "$(grep -o '<tr class="rec' day.html | wc -l)" = 4 ] || fail "day.html does not show the 4 records"
+[ "$(head -c 3 day.csv | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "day.csv does not start with a byte order mark"
+run 0 --json report "$log"
+expect_json_lines out.txt
+expect_in out.txt '"provisioned":2,"failed":2,'
+run 2 report missing.jsonl
+expect_in err.txt "cannot read the log missing.jsonl: error 2, no such file"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"
