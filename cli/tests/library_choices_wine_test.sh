@@ -29,6 +29,9 @@ cd "$tmp"
 cp "$dll" Rockey2.dll
 state=$tmp/rk2emu.state
 emu() { "${tool[@]}" --state "$state" "$@"; }
+# The operator's hands: a dongle that is not there is no test failure by
+# itself (the checks below tell what went wrong).
+hand() { "${tool[@]}" --state "$state" "$@" >/dev/null 2>&1 || true; }
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -66,19 +69,17 @@ series() {
       line=$(sed -n "${done_lines}p" "$events")
       case $line in
         *'"event":"waiting"'*'"awaiting":"replug"'*)
-          emu detach "${hids[current]}" >/dev/null
+          hand detach "${hids[current]}"
           sleep 0.3
-          emu replug "${hids[current]}" >/dev/null ;;
+          hand replug "${hids[current]}" ;;
         *'"event":"waiting"'*'"awaiting":"removal"'*)
           sleep "$linger"
-          emu detach "${hids[current]}" >/dev/null ;;
+          hand detach "${hids[current]}" ;;
         *'"event":"waiting"'*'"awaiting":"dongle"'*)
+          # Past the third, the operator has no dongle left: the series must
+          # end without it.
           current=$((current + 1))
-          if [ "$current" -lt 3 ]; then
-            emu attach --hid "${hids[current]}" >/dev/null
-          else
-            fail "$name: the tool waits for a fourth dongle"
-          fi ;;
+          [ "$current" -ge 3 ] || hand attach --hid "${hids[current]}" ;;
       esac
     done
     [ "$running" = 1 ] && sleep 0.1
@@ -88,23 +89,24 @@ series() {
   cli_pid=
   echo "   $((SECONDS - start)) s"
 
-  [ "$rc" = 0 ] || fail "$name: provision ended with $rc: $(cat "$events" "$name.err")"
+  local before=$failures
+  [ "$rc" = 0 ] || fail "$name: provision ended with $rc"
   grep '"event":"summary"' "$events" | grep -qF '"provisioned":3,"failed":0,"planned":3,"complete":true,' ||
-    fail "$name: the summary is not 3 provisioned of 3: $(grep summary "$events")"
+    fail "$name: the summary is not 3 provisioned of 3"
   # Taken up once each: three dongles written, three records, all ok.
   [ "$(grep -c '"event":"writing"' "$events")" = 3 ] ||
-    fail "$name: $(grep -c '"event":"writing"' "$events") take-ups, not 3: $(cat "$events")"
+    fail "$name: $(grep -c '"event":"writing"' "$events") take-ups, not 3"
   [ "$(grep -c '"event":"dongle"' "$events")" = 3 ] ||
     fail "$name: $(grep -c '"event":"dongle"' "$events") dongle events, not 3"
-  [ "$(wc -l <"$log")" = 3 ] || fail "$name: the log has $(wc -l <"$log") lines, not 3: $(cat "$log")"
+  [ "$(wc -l <"$log")" = 3 ] || fail "$name: the log has $(wc -l <"$log") lines, not 3"
   [ "$(grep -c "\"uid\":$uid,\"protect\":\"rw\",.*\"result\":\"ok\"" "$log")" = 3 ] ||
-    fail "$name: the log lacks three ok records with UID $uid: $(cat "$log")"
+    fail "$name: the log lacks three ok records with UID $uid"
   # Where the open fills the hardware id, the records tell the three dongles apart.
   case " $* " in
     *" open-fills "*) ;;
     *) [ "$(grep -o '"hidHex":"[0-9a-f]*"' "$log" | tr '\n' ' ')" = \
          "\"hidHex\":\"${hids[0]}\" \"hidHex\":\"${hids[1]}\" \"hidHex\":\"${hids[2]}\" " ] ||
-         fail "$name: the records do not name dongles ${hids[*]}: $(cat "$log")" ;;
+         fail "$name: the records do not name dongles ${hids[*]}" ;;
   esac
   # With a new UID that answers at once, there is nothing to re-plug.
   case " $* " in
@@ -116,12 +118,17 @@ series() {
   listing=$(emu --json list)
   for hid in "${hids[@]}"; do
     [[ $listing == *"\"hid\":\"$hid\",\"attached\":"*",\"uid\":$uid,\"pendingUid\":null,\"protected\":false}"* ]] ||
-      fail "$name: dongle $hid does not have UID $uid: $listing"
+      fail "$name: dongle $hid does not have UID $uid"
     for b in 0 1 2 3 4; do
-      [ "$(emu read-block "$hid" "$b")" = "${blocks[b]}" ] ||
-        fail "$name: dongle $hid block $b holds '$(emu read-block "$hid" "$b")', not '${blocks[b]}'"
+      [ "$(emu read-block "$hid" "$b" 2>&1)" = "${blocks[b]}" ] ||
+        fail "$name: dongle $hid block $b holds '$(emu read-block "$hid" "$b" 2>&1)', not '${blocks[b]}'"
     done
   done
+  if [ "$failures" -gt "$before" ]; then
+    echo "--- $name: the tool's events, standard error and log, the dongles"
+    cat "$events" "$name.err" "$log" 2>/dev/null || true
+    echo "$listing"
+  fi
 }
 
 series immediate-uid 0 "immediate-uid yes"
