@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,7 @@ struct LibraryChoices {
     std::vector<std::string> options;  // `rk2emu option` arguments
     bool uidNeedsReplug;
 };
+void PrintTo(const LibraryChoices& choices, std::ostream* out) { *out << choices.name; }
 
 class DongleE2eUnderLibraryChoices : public DongleE2e, public ::testing::WithParamInterface<LibraryChoices> {};
 
