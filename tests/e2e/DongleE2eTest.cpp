@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "E2eSupport.h"
 #include "emulator/core/ErrorCodes.h"
@@ -95,47 +97,86 @@ protected:
     }
     void SelectBlock(int block) { ClickControl(Item(IDC_BLOCK_RADIO_0 + block)); }
 
+    // Generate, re-plug, check, write two blocks, read them back. A library
+    // whose new UID answers at once needs no re-plug; the message about it
+    // stays the same.
+    void MainRoad(bool uidNeedsReplug) {
+        // "veltor" derives UID 755785572 in the emulator.
+        ClickControl(Item(IDC_READ_WRITE_RADIO));
+        TypeInto(IDC_SEED_EDIT, "veltor");
+        EXPECT_EQ(ClickAction(IDC_GENERATE_UID_BUTTON), "UID is 755785572." + kReplugHint);
+        EXPECT_EQ(Text(Item(IDC_USER_ID_EDIT)), "755785572");
+
+        if (uidNeedsReplug) {
+            EXPECT_EQ(ClickAction(IDC_CHECK_USER_ID_BUTTON), "User ID 755785572 does not exist.");
+            ASSERT_EQ(Tool("replug 1"), 0);
+        }
+        EXPECT_EQ(ClickAction(IDC_CHECK_USER_ID_BUTTON), "User ID 755785572 exist already.");
+
+        SelectBlock(1);
+        TypeInto(IDC_DATA_EDIT, "first block");
+        EXPECT_EQ(ClickAction(IDC_WRITE_BUTTON), "Write OK");
+        SelectBlock(3);
+        TypeInto(IDC_DATA_EDIT, "third block");
+        EXPECT_EQ(ClickAction(IDC_WRITE_BUTTON), "Write OK");
+        EXPECT_EQ(BlockOnDongle(1, 1), "first block");
+        EXPECT_EQ(BlockOnDongle(1, 3), "third block");
+
+        // Change block 1 behind the program's back: Read shows what the dongle holds.
+        ASSERT_EQ(Tool("write-block 1 1 --text \"changed on the dongle\""), 0);
+        SelectBlock(1);
+        EXPECT_EQ(Text(Item(IDC_DATA_EDIT)), "first block");
+        ClickControl(VisibleButton(main, IDC_READ_BUTTON));
+        EXPECT_TRUE(WaitUntil(5000, [&] { return Text(Item(IDC_DATA_EDIT)) == "changed on the dongle"; }))
+            << Text(Item(IDC_DATA_EDIT));
+        SelectBlock(3);
+        TypeInto(IDC_DATA_EDIT, "not written");
+        ClickControl(VisibleButton(main, IDC_READ_BUTTON));
+        EXPECT_TRUE(WaitUntil(5000, [&] { return Text(Item(IDC_DATA_EDIT)) == "third block"; })) << Text(Item(IDC_DATA_EDIT));
+        EXPECT_EQ(NextMessage(500), "");
+        EXPECT_TRUE(::IsWindowVisible(main));
+    }
+
     TempDir cwd;
     std::unique_ptr<Program> program;
     HWND main = nullptr;
 };
 
+// The same road with a library that makes the choices its contract leaves
+// open as differently as the emulator can: the filled value means nothing,
+// handles start at 0, success is a positive result, a find answers 1.
+struct LibraryChoices {
+    const char* name;
+    std::vector<std::string> options;  // `rk2emu option` arguments
+    bool uidNeedsReplug;
+};
+void PrintTo(const LibraryChoices& choices, std::ostream* out) { *out << choices.name; }
+
+class DongleE2eUnderLibraryChoices : public DongleE2e, public ::testing::WithParamInterface<LibraryChoices> {};
+
+const std::vector<std::string> kStrictest = {"open-fills zero", "handles from-zero", "success positive",
+                                             "find-count one"};
+
+std::vector<std::string> With(std::vector<std::string> options, const std::string& more) {
+    options.push_back(more);
+    return options;
+}
+
 }  // namespace
 
-TEST_F(DongleE2e, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) {
-    // "veltor" derives UID 755785572 in the emulator.
-    ClickControl(Item(IDC_READ_WRITE_RADIO));
-    TypeInto(IDC_SEED_EDIT, "veltor");
-    EXPECT_EQ(ClickAction(IDC_GENERATE_UID_BUTTON), "UID is 755785572." + kReplugHint);
-    EXPECT_EQ(Text(Item(IDC_USER_ID_EDIT)), "755785572");
+TEST_F(DongleE2e, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) { MainRoad(true); }
 
-    EXPECT_EQ(ClickAction(IDC_CHECK_USER_ID_BUTTON), "User ID 755785572 does not exist.");
-    ASSERT_EQ(Tool("replug 1"), 0);
-    EXPECT_EQ(ClickAction(IDC_CHECK_USER_ID_BUTTON), "User ID 755785572 exist already.");
-
-    SelectBlock(1);
-    TypeInto(IDC_DATA_EDIT, "first block");
-    EXPECT_EQ(ClickAction(IDC_WRITE_BUTTON), "Write OK");
-    SelectBlock(3);
-    TypeInto(IDC_DATA_EDIT, "third block");
-    EXPECT_EQ(ClickAction(IDC_WRITE_BUTTON), "Write OK");
-    EXPECT_EQ(BlockOnDongle(1, 1), "first block");
-    EXPECT_EQ(BlockOnDongle(1, 3), "third block");
-
-    // Change block 1 behind the program's back: Read shows what the dongle holds.
-    ASSERT_EQ(Tool("write-block 1 1 --text \"changed on the dongle\""), 0);
-    SelectBlock(1);
-    EXPECT_EQ(Text(Item(IDC_DATA_EDIT)), "first block");
-    ClickControl(VisibleButton(main, IDC_READ_BUTTON));
-    EXPECT_TRUE(WaitUntil(5000, [&] { return Text(Item(IDC_DATA_EDIT)) == "changed on the dongle"; }))
-        << Text(Item(IDC_DATA_EDIT));
-    SelectBlock(3);
-    TypeInto(IDC_DATA_EDIT, "not written");
-    ClickControl(VisibleButton(main, IDC_READ_BUTTON));
-    EXPECT_TRUE(WaitUntil(5000, [&] { return Text(Item(IDC_DATA_EDIT)) == "third block"; })) << Text(Item(IDC_DATA_EDIT));
-    EXPECT_EQ(NextMessage(500), "");
-    EXPECT_TRUE(::IsWindowVisible(main));
+TEST_P(DongleE2eUnderLibraryChoices, GenerateReplugCheckWriteTwoBlocksAndReadThemBack) {
+    for (const std::string& option : GetParam().options) ASSERT_EQ(Tool("option " + option), 0) << option;
+    MainRoad(GetParam().uidNeedsReplug);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, DongleE2eUnderLibraryChoices,
+    ::testing::Values(LibraryChoices{"Strictest", kStrictest, true},
+                      LibraryChoices{"StrictestWithImmediateUid", With(kStrictest, "immediate-uid yes"), false},
+                      LibraryChoices{"OpenFillsRandom", {"open-fills random"}, true}),
+    [](const ::testing::TestParamInfo<LibraryChoices>& info) { return std::string(info.param.name); });
 
 TEST_F(DongleE2e, ReadOnlyDongleFromReturnInTheEditsRefusesTheWrite) {
     // A second virtual dongle, the only one attached.
