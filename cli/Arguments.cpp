@@ -94,7 +94,8 @@ CommandLine ParseCommandLine(const std::vector<CommandSpec>& commands, const std
     app.allow_windows_style_options(false);
     app.fallthrough();
     app.add_option("--library", line.library,
-                   "the vendor library to load (default: Rockey2.dll, by the system's search order)")
+                   std::string("the vendor library to load (default: ") + kLibraryFileName +
+                       ", by the system's search order)")
         ->type_name("PATH");
     app.add_flag("--json", line.json, "print JSON: one object per command, one per line for provision");
     app.add_flag("--version", line.version, "show the version");

@@ -16,12 +16,12 @@
 
 #include "cli/Host.h"
 #include "cli/Output.h"
+#include "dongle/DongleCalls.h"
 
 namespace CLI {
 class App;
 }
 
-inline constexpr char kDefaultLibrary[] = "Rockey2.dll";
 
 // What a command is given when it runs.
 struct Session {
@@ -62,7 +62,7 @@ void AddFlag(CLI::App& command, const std::string& name, bool& target, const std
 
 struct CommandLine {
     bool json = false;        // --json, also found when the rest does not parse
-    std::string library = kDefaultLibrary;
+    std::string library = kLibraryFileName;
     bool version = false;
     std::string help;         // set: print it, exit 0
     std::string error;        // set: the arguments do not fit

@@ -101,6 +101,9 @@ struct Platform {
     // True when nothing is at this path (a log not made yet); false when
     // something is, or when that cannot be told.
     virtual bool IsMissing(const std::string&) { return false; }
+    // True when both names reach one existing file (other spellings of one
+    // path included), so that an output never replaces an input.
+    virtual bool IsSameFile(const std::string& a, const std::string& b) { return a == b; }
     // Writes the file whole, replacing what it held; false with a reason,
     // leaving no file cut short behind.
     virtual bool WriteFile(const std::string&, std::string_view, std::string& reason) {

@@ -290,6 +290,23 @@ public:
         return ::GetLastError() == ERROR_FILE_NOT_FOUND;
     }
 
+    bool IsSameFile(const std::string& a, const std::string& b) override {
+        if (a == b) return true;
+        // One file is one volume and one index, however its path is spelt.
+        auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+            HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (file == INVALID_HANDLE_VALUE) return false;
+            const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+            ::CloseHandle(file);
+            return known;
+        };
+        BY_HANDLE_FILE_INFORMATION first{}, second{};
+        return identity(a, first) && identity(b, second) &&
+               first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+               first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    }
+
     bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
         HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);

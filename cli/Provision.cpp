@@ -218,12 +218,9 @@ Seen Loop::LookForFinished(int32_t uid) {
     DongleHandle opened(dongle);
     int32_t filled = 0;
     if (opened.Open(kOpenByUserId, uid, &filled) < 0) return Seen::None;
-    for (int block = 0; block < kBlockCount; ++block) {
-        char buffer[kBlockBufferSize] = {};
-        if (dongle.Read(opened.Get(), block, buffer) < 0) return Seen::Unknown;
-        if (FirstDifference(buffer, plan.blocks[block])) return Seen::None;
-    }
-    return Seen::Finished;
+    const std::optional<BlockMismatch> mismatch = ReadAndCompareBlocks(dongle, opened.Get(), plan.blocks);
+    if (!mismatch) return Seen::Finished;
+    return mismatch->code ? Seen::Unknown : Seen::None;
 }
 
 Probe Loop::LookForInHand(int32_t uid, const BlockBytes& marker, DongleHandle& inHand) {
@@ -242,16 +239,12 @@ Probe Loop::LookForInHand(int32_t uid, const BlockBytes& marker, DongleHandle& i
 }
 
 std::optional<Failure> Loop::Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& blocks, Step step) {
-    for (int block = 0; block < kBlockCount; ++block) {
-        char buffer[kBlockBufferSize] = {};
-        const int32_t result = dongle.Read(handle, block, buffer);
-        if (result < 0) return LibraryFailed(step, block, result);
-        if (const std::optional<size_t> at = FirstDifference(buffer, blocks[block]))
-            return Failure{step, block, std::nullopt,
-                           "the block differs from the file at byte " + std::to_string(*at),
-                           station.Say(Msg::ReasonDiffers, {std::to_string(*at)})};
-    }
-    return std::nullopt;
+    const std::optional<BlockMismatch> mismatch = ReadAndCompareBlocks(dongle, handle, blocks);
+    if (!mismatch) return std::nullopt;
+    if (mismatch->code) return LibraryFailed(step, mismatch->block, *mismatch->code);
+    const std::string at = std::to_string(*mismatch->byte);
+    return Failure{step, mismatch->block, std::nullopt, "the block differs from the file at byte " + at,
+                   station.Say(Msg::ReasonDiffers, {at})};
 }
 
 void Loop::TellTimedOut() {
@@ -277,9 +270,8 @@ std::optional<Failure> Loop::Prepare(int32_t handle, const BlockBytes& marker, s
     blocks[kMarkerBlock] = marker;
     // Writing comes before the UID: it works whatever the protection then guards.
     for (int block = 0; block < kBlockCount; ++block) {
-        char buffer[kBlockBufferSize] = {};
-        std::memcpy(buffer, blocks[block].data(), kBlockBytes);
-        const int32_t result = dongle.Write(handle, block, buffer);
+        BlockBuffer buffer = BlockBufferFor(blocks[block]);
+        const int32_t result = dongle.Write(handle, block, buffer.data());
         if (result < 0) return LibraryFailed(Step::Write, block, result);
     }
     if (std::optional<Failure> failure = Verify(handle, blocks, Step::ReadBack)) return failure;
@@ -288,7 +280,7 @@ std::optional<Failure> Loop::Prepare(int32_t handle, const BlockBytes& marker, s
     // read-only only once its UID is known to be the right one.
     int32_t generated = 0;
     std::array<char, kSeedBufferSize> seed = plan.seed;
-    const int32_t result = dongle.GenUid(handle, &generated, seed.data(), kProtectReadWrite);
+    const int32_t result = dongle.GenUid(handle, &generated, seed.data(), ProtectFlag(ProtectMode::ReadWrite));
     if (result < 0) return LibraryFailed(Step::GenerateUid, -1, result);
     uid = generated;
     return std::nullopt;
@@ -383,14 +375,13 @@ std::optional<Failure> Loop::ConfirmAndFinish(int32_t uid, const BlockBytes& mar
 }
 
 std::optional<Failure> Loop::Finish(int32_t handle, int32_t uid) {
-    char buffer[kBlockBufferSize] = {};
-    std::memcpy(buffer, plan.blocks[kMarkerBlock].data(), kBlockBytes);
-    const int32_t written = dongle.Write(handle, kMarkerBlock, buffer);
+    BlockBuffer buffer = BlockBufferFor(plan.blocks[kMarkerBlock]);
+    const int32_t written = dongle.Write(handle, kMarkerBlock, buffer.data());
     if (written < 0) return LibraryFailed(Step::WriteAfterPlug, kMarkerBlock, written);
-    if (plan.protect == kProtectReadOnly) {
+    if (plan.protect == ProtectMode::ReadOnly) {
         int32_t again = 0;
         std::array<char, kSeedBufferSize> seed = plan.seed;
-        const int32_t result = dongle.GenUid(handle, &again, seed.data(), kProtectReadOnly);
+        const int32_t result = dongle.GenUid(handle, &again, seed.data(), ProtectFlag(ProtectMode::ReadOnly));
         if (result < 0) return LibraryFailed(Step::Protect, -1, result);
         if (again != uid)
             return Failure{Step::Protect, -1, std::nullopt,
@@ -412,7 +403,7 @@ bool Loop::Report(int64_t sequence, const std::string& time, const std::string& 
     else record.AddNull("hid").AddNull("hidHex");
     if (uid) record.Add("uid", *uid);
     else record.AddNull("uid");
-    record.Add("protect", plan.protect == kProtectReadOnly ? "ro" : "rw").Add("blockCrc32", crcs);
+    record.Add("protect", ProtectModeName(plan.protect)).Add("blockCrc32", crcs);
     record.Add("result", failure ? "failed" : "ok");
     if (failure) {
         record.Add("step", StepLogName(failure->step));
@@ -442,7 +433,7 @@ bool Loop::Report(int64_t sequence, const std::string& time, const std::string& 
         outcome.localTime = localTime;
         outcome.seconds = seconds;
         outcome.crcs = crcs;
-        outcome.readOnly = plan.protect == kProtectReadOnly;
+        outcome.readOnly = plan.protect == ProtectMode::ReadOnly;
         station.Result(outcome);
     }
     if (!logged) Say("logFailed", "the log could not be written: the series stops here", JsonObject(), Msg::LogFailed);

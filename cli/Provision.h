@@ -23,7 +23,7 @@ struct ProvisionPlan {
     std::array<BlockBytes, kBlockCount> blocks{};  // each zero-padded to the block's size
     std::array<char, kSeedBufferSize> seed{};      // the seed text and zero bytes
     std::optional<int32_t> fileUserId;             // the user ID the file holds, if any
-    int32_t protect = kProtectReadWrite;
+    ProtectMode protect = ProtectMode::ReadWrite;
     int count = 0;                                 // good dongles to prepare; 0 = until stopped
     std::optional<double> timeoutSeconds;          // each wait for the operator
     int pollMilliseconds = 100;

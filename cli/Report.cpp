@@ -442,6 +442,16 @@ int RunReport(const ReportOptions& options, Host& host, Output& out) {
     if (options.logs.empty()) return out.Fail(kExitUsage, "report needs at least one log");
     if (options.html && options.html->empty()) return out.Fail(kExitUsage, "--html needs a file name");
     if (options.csv && options.csv->empty()) return out.Fail(kExitUsage, "--csv needs a file name");
+    // A page or table written over a log would lose that log's records.
+    for (const auto& [option, output] : {std::pair{"--html", options.html}, std::pair{"--csv", options.csv}}) {
+        if (!output) continue;
+        for (const std::string& log : options.logs)
+            if (host.platform.IsSameFile(*output, log))
+                return out.Fail(kExitUsage, std::string(option) + " names the log " + log +
+                                                ", which the report would write over; nothing written");
+    }
+    if (options.html && options.csv && host.platform.IsSameFile(*options.html, *options.csv))
+        return out.Fail(kExitUsage, "--html and --csv name the same file; nothing written");
 
     // The logs are named in the page, the table and the JSON, which are all
     // UTF-8: names in the ANSI code page are converted once, here.

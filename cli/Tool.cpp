@@ -43,9 +43,9 @@ ReadValue TextInto(std::optional<std::string>& target, const char* what) {
 // 0 when a dongle is attached; otherwise the exit code after saying why. The
 // library's count means only "none" or "at least one".
 int NeedDongle(Output& out, DongleCalls& dongle) {
-    const int32_t count = dongle.Find();
-    if (count < 0) return out.FailCall("RY2_Find", -1, count);
-    if (count == 0) return out.Fail(kExitNoDongle, "no dongle attached");
+    const FindAnswer found = AskAttached(dongle);
+    if (found.attached == Attached::FindFailed) return out.FailCall("RY2_Find", -1, found.result);
+    if (found.attached == Attached::None) return out.Fail(kExitNoDongle, "no dongle attached");
     return 0;
 }
 
@@ -227,20 +227,17 @@ CommandRun Write(CLI::App& command) {
 
         DongleHandle opened(*dongle);
         if (const int failed = OpenByUid(out, opened, *o.uid)) return failed;
-        char buffer[kBlockBufferSize] = {};
-        std::memcpy(buffer, data->data(), kBlockBytes);
-        const int32_t written = dongle->Write(opened.Get(), *o.block, buffer);
+        BlockBuffer buffer = BlockBufferFor(*data);
+        const int32_t written = dongle->Write(opened.Get(), *o.block, buffer.data());
         if (written < 0) return out.FailCall("write", *o.block, written);
         if (verify) {
-            char back[kBlockBufferSize] = {};
-            const int32_t result = dongle->Read(opened.Get(), *o.block, back);
-            if (result < 0) return out.FailCall("read-back", *o.block, result);
-            if (const std::optional<size_t> at = FirstDifference(back, *data)) {
+            if (const std::optional<BlockMismatch> mismatch = ReadAndCompare(*dongle, opened.Get(), *o.block, *data)) {
+                if (mismatch->code) return out.FailCall("read-back", *o.block, *mismatch->code);
                 JsonObject extra;
-                extra.Add("step", "verify").Add("block", *o.block).Add("byte", static_cast<int64_t>(*at));
+                extra.Add("step", "verify").Add("block", *o.block).Add("byte", static_cast<int64_t>(*mismatch->byte));
                 return out.Fail(kExitFailed,
                                 "verify of block " + std::to_string(*o.block) +
-                                    " failed: the block differs at byte " + std::to_string(*at),
+                                    " failed: the block differs at byte " + std::to_string(*mismatch->byte),
                                 extra);
             }
         }
@@ -256,7 +253,7 @@ CommandRun Write(CLI::App& command) {
 
 struct ProvisionOptions {
     std::string config;
-    int32_t protect = kProtectReadWrite;
+    ProtectMode protect = ProtectMode::ReadWrite;
     std::optional<int> count;
     std::optional<std::string> log;
     std::optional<double> timeoutSeconds;
@@ -290,9 +287,9 @@ CommandRun ProvisionCommand(CLI::App& command) {
         true);
     AddValue(command, "--protect", "rw|ro", "the data stays writable (rw, default) or becomes read-only (ro)",
              [&o](const std::string& text) -> std::string {
-                 if (text == "rw") o.protect = kProtectReadWrite;
-                 else if (text == "ro") o.protect = kProtectReadOnly;
-                 else return "--protect takes rw or ro, not '" + text + "'";
+                 const std::optional<ProtectMode> mode = ParseProtectMode(text);
+                 if (!mode) return "--protect takes rw or ro, not '" + text + "'";
+                 o.protect = *mode;
                  return {};
              });
     AddValue(command, "--count", "N", "stop after N dongles (default: until Ctrl+C)",
@@ -364,7 +361,7 @@ CommandRun ProvisionCommand(CLI::App& command) {
         } else if (!host.platform.IsMissing(logPath)) {
             return out.Fail(kExitUsage, "cannot read the log " + logPath + ": " + reason + "; nothing written");
         }
-        if (plan.protect == kProtectReadOnly) {
+        if (plan.protect == ProtectMode::ReadOnly) {
             host.console.UseLanguage(plan.display.lang);
             const std::string refusal = ReadOnlyRefusal(host.console, o.yes, plan.display.lang);
             if (!refusal.empty()) return out.Fail(kExitUsage, refusal);

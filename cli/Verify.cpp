@@ -94,11 +94,11 @@ int RunVerify(DongleCalls& dongle, const ConfigRecord& record, std::optional<int
     std::string reason;
     if (!AuditPlan(record, uid, expected, reason)) return Fail(host, json, kExitUsage, reason);
 
-    const int32_t count = dongle.Find();
-    if (count < 0)
-        return Fail(host, json, kExitFailed, "RY2_Find failed with code " + CodeHex(count),
-                    CodeFacts("find", -1, count));
-    if (count == 0) return Fail(host, json, kExitNoDongle, "no dongle attached");
+    const FindAnswer found = AskAttached(dongle);
+    if (found.attached == Attached::FindFailed)
+        return Fail(host, json, kExitFailed, "RY2_Find failed with code " + CodeHex(found.result),
+                    CodeFacts("find", -1, found.result));
+    if (found.attached == Attached::None) return Fail(host, json, kExitNoDongle, "no dongle attached");
 
     std::array<BlockAudit, kBlockCount> audits{};
     int32_t hid = 0;

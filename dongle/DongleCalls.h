@@ -78,12 +78,13 @@ private:
     bool held = false;
 };
 
+// The library's file name, as the window loads it and tests for it at start-up,
+// and the command-line tool's default.
+inline constexpr char kLibraryFileName[] = "Rockey2.dll";
+
 // Open modes of the library.
 constexpr int32_t kOpenAnyDongle = 0;    // with uid 0: the attached dongle, whatever its UID
 constexpr int32_t kOpenByUserId = 1;     // the attached dongle that has this UID
 
 // GenUid's protect flag for a mode.
 constexpr int32_t ProtectFlag(ProtectMode mode) { return static_cast<int32_t>(mode); }
-// The same flags for code that keeps the flag as the library takes it.
-constexpr int32_t kProtectReadWrite = ProtectFlag(ProtectMode::ReadWrite);
-constexpr int32_t kProtectReadOnly = ProtectFlag(ProtectMode::ReadOnly);

@@ -3,6 +3,8 @@
 // Windows build compiles with -fexec-charset=CP949, so there the Korean literals
 // are code page 949 bytes like every other text of the program.
 
+#include "dongle/DongleCalls.h"  // kLibraryFileName, which the messages go with
+
 // The two failure messages end in the library's failure code as eight
 // hexadecimal digits (CodeHex): "ERROR: ffffffff".
 inline constexpr char kFindFailedPrefix[] = "ERROR of find: ";
@@ -15,9 +17,6 @@ inline constexpr char kUserIdPresentFormat[] = "User ID %d exist already.";
 inline constexpr char kWriteOkMessage[] = "Write OK";
 inline constexpr char kSeedPromptMessage[] = "Seed code를 입력해 주시기 바랍니다.";
 inline constexpr char kUserIdPromptMessage[] = "User ID를 입력해 주시기 바랍니다.";
-// The library's file name, as the window loads it and tests for it at start-up,
-// and the command-line tool's default.
-inline constexpr char kLibraryFileName[] = "Rockey2.dll";
 // One per entry point that the library lacks, with the entry point's name:
 // "Error : Get -> RY2_Find()".
 inline constexpr char kMissingEntryFormat[] = "Error : Get -> %s()";

@@ -252,7 +252,7 @@ TEST_P(MainRoadUnderEveryLibrary, ProvisionsThreeDonglesOnceEach) {
     run.library.choices.positiveSuccess = oddNumbers;
     run.library.choices.findSaysOne = findSaysOne;
     run.library.choices.uidAtOnce = uidAtOnce;
-    run.plan.protect = readOnly ? kProtectReadOnly : kProtectReadWrite;
+    run.plan.protect = readOnly ? ProtectMode::ReadOnly : ProtectMode::ReadWrite;
     run.plan.count = 3;
     Operator op(run, {kA, kB, kC});
     op.leave = pull == Pull::AtOnce ? 1 : 30;
@@ -315,7 +315,7 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
     run.library.Add(kA);
     run.library.calls = c.calls;
     run.library.operatorSteps = {{Op::Detach, kA}, {Op::Attach, kA}};
-    if (c.readOnly) run.plan.protect = kProtectReadOnly;
+    if (c.readOnly) run.plan.protect = ProtectMode::ReadOnly;
     StopAtRemoval(run);
     const int exitCode = run.Go();
     ExpectClean(run);
@@ -381,7 +381,7 @@ TEST(Provision, AFailureAtEveryCallLeavesOneRecordAndNothingOpen) {
         Series clean;
         clean.library.Add(kA);
         clean.library.operatorSteps = MainRoad(kA);
-        clean.plan.protect = readOnly ? kProtectReadOnly : kProtectReadWrite;
+        clean.plan.protect = readOnly ? ProtectMode::ReadOnly : ProtectMode::ReadWrite;
         ASSERT_EQ(clean.Go(), kExitOk);
 
         std::map<std::string, int> seen;
@@ -440,7 +440,7 @@ TEST(Provision, AWrongUserIdInTheFileStopsTheSeriesAtTheFirstDongleLeftWritable)
     for (bool same : {true, false}) {
         Series run;
         run.plan.count = 3;
-        run.plan.protect = kProtectReadOnly;
+        run.plan.protect = ProtectMode::ReadOnly;
         run.plan.fileUserId = same ? PlanUid() : 5;
         Operator op(run, {kA, kB, kC});
         EXPECT_EQ(run.Go(), same ? kExitOk : kExitUsage);
@@ -609,7 +609,7 @@ TEST(Provision, AFailedDongleMayBeTriedAgain) {
 TEST(Provision, ADongleInterruptedAtTheReplugIsTakenUpAgain) {
     Series run;
     run.plan.count = 1;
-    run.plan.protect = kProtectReadOnly;
+    run.plan.protect = ProtectMode::ReadOnly;
     run.plan.timeoutSeconds = 5;
     run.library.Add(kA);
     // Nobody re-plugs the first time: pulled after the time-out, plugged in again.
@@ -700,7 +700,7 @@ TEST(Provision, CtrlCFinishesTheDongleInHandAndASecondAbandonsIt) {
         // and the dongle, re-plugged, passes; then the series ends.
         Series run;
         run.plan.count = 0;
-        run.plan.protect = kProtectReadOnly;
+        run.plan.protect = ProtectMode::ReadOnly;
         run.library.Add(kA);
         run.library.operatorSteps = Then(Idle(3), {{Op::Detach, kA}, {Op::Attach, kA}});
         run.host.clock.onSleep = [&](int n) {
@@ -717,7 +717,7 @@ TEST(Provision, CtrlCFinishesTheDongleInHandAndASecondAbandonsIt) {
         // Twice: the dongle in hand is abandoned with its record, still writable.
         Series run;
         run.plan.count = 0;
-        run.plan.protect = kProtectReadOnly;
+        run.plan.protect = ProtectMode::ReadOnly;
         run.library.Add(kA);
         run.host.clock.onSleep = [&](int n) { run.host.stop.presses = n >= 4 ? 2 : n >= 2 ? 1 : 0; };
         EXPECT_EQ(run.Go(), kExitFailed);

@@ -173,7 +173,7 @@ int32_t ScriptedLibrary::GenUid(int32_t handle, int32_t* uid, char* seed65, int3
                 if (choices.uidAtOnce) dongle->uid = *uid;
                 else dongle->pending = *uid;
             }
-            dongle->readOnly = protect == kProtectReadOnly;
+            dongle->readOnly = protect == ProtectFlag(ProtectMode::ReadOnly);
             result = Success(1);
         }
     }

@@ -617,6 +617,10 @@ TEST(ToolReport, SumsUpTheLogsWithoutTheLibrary) {
         {{"report", "day.jsonl", "--html"}, "option --html needs a value FILE"},
         {{"report", "day.jsonl", "--csv", ""}, "--csv needs a file name"},
         {{"report", "day.jsonl", "--html", "day.html"}, "cannot write day.html: error 5, access denied"},
+        {{"report", "day.jsonl", "--csv", "day.jsonl"},
+         "--csv names the log day.jsonl, which the report would write over; nothing written"},
+        {{"report", "day.jsonl", "--html", "day.jsonl"}, "--html names the log day.jsonl"},
+        {{"report", "day.jsonl", "--html", "x.out", "--csv", "x.out"}, "--html and --csv name the same file"},
     };
     for (const Refusal& refusal : refusals) {
         for (const bool json : {false, true}) {

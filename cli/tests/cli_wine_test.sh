@@ -259,6 +259,11 @@ expect_json_lines out.txt
 expect_in out.txt '"provisioned":2,"failed":2,'
 run 2 report missing.jsonl
 expect_in err.txt "cannot read the log missing.jsonl: error 2, no such file"
+# The log named as an output by another spelling of its path: refused, the log kept.
+cp "$log" log-before.jsonl
+run 2 report "$log" --csv production.jsonl
+expect_in err.txt "which the report would write over; nothing written"
+cmp -s "$log" log-before.jsonl || fail "a report refused for writing over its log changed the log"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"
