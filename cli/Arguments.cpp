@@ -103,15 +103,15 @@ CommandLine ParseCommandLine(const std::vector<CommandSpec>& commands, const std
 
     std::vector<std::pair<CLI::App*, const CommandSpec*>> defined;
     std::vector<CommandRun> runs;
-    for (const CommandSpec& spec : commands) {
-        CLI::App* sub = app.add_subcommand(spec.name, spec.summary);
+    for (const CommandSpec& entry : commands) {
+        CLI::App* sub = app.add_subcommand(entry.name, entry.summary);
         sub->fallthrough();
         std::string footer;
-        if (*spec.details) footer += std::string("\n") + spec.details;
-        footer += std::string("\nExample:\n  ") + spec.example + "\n\n" + ExitCodeHelp();
+        if (*entry.details) footer += std::string("\n") + entry.details;
+        footer += std::string("\nExample:\n  ") + entry.example + "\n\n" + ExitCodeHelp();
         sub->footer(footer);
-        runs.push_back(spec.define(*sub));
-        defined.emplace_back(sub, &spec);
+        runs.push_back(entry.define(*sub));
+        defined.emplace_back(sub, &entry);
     }
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -33,6 +33,17 @@ ReadValue BlockInto(std::optional<int>& target) {
     };
 }
 
+// The configuration file that provision and verify take as their operand.
+void AddConfigOperand(CLI::App& command, std::string& target) {
+    AddValue(
+        command, "CONFIG.RK2", "CONFIG.RK2", "the configuration file",
+        [&target](const std::string& text) -> std::string {
+            target = text;
+            return {};
+        },
+        true);
+}
+
 ReadValue TextInto(std::optional<std::string>& target, const char* what) {
     return [&target, what](const std::string& text) -> std::string {
         target = text;
@@ -278,13 +289,7 @@ std::string ReadOnlyRefusal(Console& console, bool yes, Lang lang) {
 CommandRun ProvisionCommand(CLI::App& command) {
     auto options = std::make_shared<ProvisionOptions>();
     ProvisionOptions& o = *options;
-    AddValue(
-        command, "CONFIG.RK2", "CONFIG.RK2", "the configuration file",
-        [&o](const std::string& text) -> std::string {
-            o.config = text;
-            return {};
-        },
-        true);
+    AddConfigOperand(command, o.config);
     AddValue(command, "--protect", "rw|ro", "the data stays writable (rw, default) or becomes read-only (ro)",
              [&o](const std::string& text) -> std::string {
                  const std::optional<ProtectMode> mode = ParseProtectMode(text);
@@ -404,13 +409,7 @@ struct VerifyOptions {
 CommandRun VerifyCommand(CLI::App& command) {
     auto options = std::make_shared<VerifyOptions>();
     VerifyOptions& o = *options;
-    AddValue(
-        command, "CONFIG.RK2", "CONFIG.RK2", "the configuration file",
-        [&o](const std::string& text) -> std::string {
-            o.config = text;
-            return {};
-        },
-        true);
+    AddConfigOperand(command, o.config);
     AddValue(command, "--uid", "UID", "open the dongle by this user ID instead of the file's", UserIdInto(o.uid));
     return [options](Session& session) -> int {
         Output& out = session.out;

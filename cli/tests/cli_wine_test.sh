@@ -10,30 +10,8 @@
 # Usage: cli_wine_test.sh CLI_EXE ROCKEY2_DLL TOOL [TOOL_ARGS...]
 #   TOOL is rk2emu (native), or wine-exec.sh and rk2emu.exe.
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/../../scripts/wine-env.sh"
-source "$here/rk2file.sh"
-cli=$1 dll=$2
-shift 2
-tool=("$@")
-
-tmp=$(mktemp -d /tmp/veltor-cli-test.XXXXXX)
-cli_pid=
-cleanup() {
-  if [ -n "$cli_pid" ]; then kill "$cli_pid" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-cd "$tmp"
-# The library by its bare name from the working directory, as the window loads
-# it; the emulator keeps its state beside it.
-cp "$dll" Rockey2.dll
-state=$tmp/rk2emu.state
-emu() { "${tool[@]}" --state "$state" "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/wine_test_setup.sh" veltor-cli-test "$@"
 emu init >/dev/null
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # run EXPECTED_EXIT ARGS...: runs the tool, output in out.txt and err.txt.
 run() {
   local want=$1 rc=0

@@ -11,30 +11,10 @@
 # Usage: library_choices_wine_test.sh CLI_EXE ROCKEY2_DLL TOOL [TOOL_ARGS...]
 #   TOOL is rk2emu (native), or wine-exec.sh and rk2emu.exe.
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/../../scripts/wine-env.sh"
-source "$here/rk2file.sh"
-cli=$1 dll=$2
-shift 2
-tool=("$@")
-
-tmp=$(mktemp -d /tmp/veltor-choices-test.XXXXXX)
-cli_pid=
-cleanup() {
-  if [ -n "$cli_pid" ]; then kill "$cli_pid" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-cd "$tmp"
-cp "$dll" Rockey2.dll
-state=$tmp/rk2emu.state
-emu() { "${tool[@]}" --state "$state" "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/wine_test_setup.sh" veltor-choices-test "$@"
 # The operator's hands: a dongle that is not there is no test failure by
 # itself (the checks below tell what went wrong).
 hand() { "${tool[@]}" --state "$state" "$@" >/dev/null 2>&1 || true; }
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 blocks=("Product Y" "licence 0002" "$(printf '\xbe\xc8\xb3\xe7 block two')" "" "last block")
 make_rk2 product.RK2 "choices seed" "" "${blocks[@]}"
