@@ -248,7 +248,7 @@ TEST_P(MainRoadUnderEveryLibrary, ProvisionsThreeDonglesOnceEach) {
     const auto [fill, oddNumbers, findSaysOne, uidAtOnce, readOnly, pull] = GetParam();
     Series run;
     run.library.choices.fill = fill;
-    run.library.choices.firstHandle = oddNumbers ? 0 : 1;
+    run.library.choices.handles = oddNumbers ? LibraryChoices::Handles::LowestFree : LibraryChoices::Handles::CountUp;
     run.library.choices.positiveSuccess = oddNumbers;
     run.library.choices.findSaysOne = findSaysOne;
     run.library.choices.uidAtOnce = uidAtOnce;

@@ -131,8 +131,10 @@ int32_t ScriptedLibrary::Open(int32_t mode, int32_t uid, int32_t* hid) {
     } else {
         for (const Dongle& dongle : dongles) {
             if (!dongle.attached || (mode == kOpenByUserId && dongle.uid != uid)) continue;
-            if (!nextHandle) nextHandle = choices.firstHandle;
-            result = (*nextHandle)++;
+            if (choices.handles == LibraryChoices::Handles::LowestFree)
+                for (result = 0; handles.count(result);) ++result;
+            else
+                result = nextHandle++;
             handles[result] = {dongle.hid, dongle.plugs};
             switch (choices.fill) {
                 case LibraryChoices::Fill::PerDongle: *hid = static_cast<int32_t>(dongle.hid); break;

@@ -41,7 +41,10 @@ struct OperatorStep {
 struct LibraryChoices {
     // The value RY2_Open fills: the dongle's own id, always 0, or a new one at every call.
     enum class Fill { PerDongle, Zero, NewEachCall } fill = Fill::PerDongle;
-    int32_t firstHandle = 1;       // 0 is a handle like any other
+    // Handle numbers: counted up from 1, never handed out twice; or the lowest
+    // free number from 0 (0 is a handle like any other), so that a closed
+    // handle's number comes back at a later open, naming another dongle.
+    enum class Handles { CountUp, LowestFree } handles = Handles::CountUp;
     bool positiveSuccess = false;  // success as a positive number: 512 from a read or write, 1 from the others
     bool findSaysOne = false;      // RY2_Find answers 1 whenever at least one is attached
     bool uidAtOnce = false;        // a generated UID answers at once, not only after the re-plug
@@ -99,7 +102,7 @@ private:
 
     std::map<DongleEntry, int> counts;
     std::map<int32_t, Handle> handles;
-    std::optional<int32_t> nextHandle;
+    int32_t nextHandle = 1;
     int32_t nextFill = 0x51000000;
     size_t nextStep = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "emulator/core/State.h"
@@ -153,7 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"option without value", "rk2emu-state 1\nhandles\nend\n", 2, "handles takes tagged or from-zero"},
         BadCase{"option twice", "rk2emu-state 1\nsuccess zero\nsuccess positive\nend\n", 3, "success given twice"},
         BadCase{"immediate-uid twice", "rk2emu-state 1\nimmediate-uid no\nimmediate-uid no\nend\n", 3, "given twice"},
-        BadCase{"zero byte", std::string("rk2emu-state 1\nimmediate-uid no\0\nend\n", 35), 2, "zero byte"}));
+        BadCase{"zero byte", std::string("rk2emu-state 1\nimmediate-uid no\0\nend\n", 35), 2, "zero byte"}),
+    // The row's words as its name: "no end" runs as no_end.
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 TEST(State, NextHidSkipsTakenIds) {
     State s;

@@ -1,7 +1,8 @@
 #pragma once
 // A fresh folder per test, removed with everything in it when the object goes.
 // One owner per folder: it cannot be copied (a copy would remove the folder
-// under the original) and a moved-from object removes nothing.
+// under the original) and a moved-from object removes nothing. The emulator's
+// tests and the program's tests both use this one.
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,7 +18,7 @@ public:
     TempDir() {
         std::random_device rd;
         const auto base = std::filesystem::temp_directory_path();
-        do path = base / ("rk2emu-test-" + std::to_string(rd()) + std::to_string(rd()));
+        do path = base / ("test-" + std::to_string(rd()) + std::to_string(rd()));
         while (!std::filesystem::create_directory(path));
     }
     // Read-only files go too: Windows refuses to delete them as they are.
@@ -35,10 +36,11 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     TempDir(TempDir&& other) noexcept : path(std::exchange(other.path, {})) {}
     TempDir& operator=(TempDir&&) = delete;
-    const std::filesystem::path& Path() const { return path; }
+    // The folder's name as the narrow file functions take it.
+    std::string Path() const { return path.string(); }
     // The name's bytes are kept as given (a code-page name stays one on Windows).
     std::string File(const std::string& name) const {
-        return path.string() + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+        return Path() + static_cast<char>(std::filesystem::path::preferred_separator) + name;
     }
 
 private:

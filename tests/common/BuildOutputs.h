@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "DosPath.h"
+#include "emulator/tests/win/DosPath.h"
 
 // The emulator library built with the program.
 inline std::string EmulatorDllPath() { return DosPath(VELTOR_EMULATOR_DLL); }

@@ -1,22 +1,15 @@
 #pragma once
-// Files and folders for the Windows and end-to-end tests.
+// Files and folders for the Windows and end-to-end tests. The temporary folder
+// and the whole-file reads and writes are the emulator's test helpers: one
+// implementation for every test of the tree.
 
 #include <string>
 
-// A folder of its own under the temporary folder, removed with its files and
-// the files of its sub-folders.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path; }
-    std::string File(const std::string& name) const { return path + "\\" + name; }
+#include "emulator/tests/TempDir.h"
 
-private:
-    std::string path;
-};
+using rk2emu::testing::ReadText;
+using rk2emu::testing::TempDir;
+using rk2emu::testing::WriteText;
 
 // Changes the working directory for the object's lifetime.
 class WorkingDirectory {
@@ -31,5 +24,3 @@ private:
 };
 
 bool CopyFileTo(const std::string& from, const std::string& to);
-void WriteTextFile(const std::string& path, const std::string& bytes);
-std::string ReadTextFile(const std::string& path);

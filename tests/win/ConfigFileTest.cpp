@@ -119,8 +119,8 @@ TEST_F(ConfigFileCommands, SaveWritesWhatThePlatformWritesForTheRecord) {
         EXPECT_EQ(In(dlg).editor.seedText, texts.seedText);
     });
 
-    const std::string saved = ReadTextFile(dir.File("saved.RK2"));
-    EXPECT_EQ(saved, ReadTextFile(dir.File("platform.RK2")));
+    const std::string saved = ReadText(dir.File("saved.RK2"));
+    EXPECT_EQ(saved, ReadText(dir.File("platform.RK2")));
     EXPECT_EQ(saved, WriteNewConfigFile(expected));
     EXPECT_TRUE(boxes.boxes.empty());
 
@@ -139,7 +139,7 @@ TEST_F(ConfigFileCommands, OpenTakesTheFilesTextsAndKeepsModeAndBlock) {
     const EditorState texts = SampleTexts();
     const ConfigRecord record = RecordOf(texts);
     WriteWithPlatform(dir.File("platform.RK2"), record);
-    WriteTextFile(dir.File("portable.RK2"), "[Other]\r\nkey=1\r\n\r\n" + WriteNewConfigFile(record));
+    WriteText(dir.File("portable.RK2"), "[Other]\r\nkey=1\r\n\r\n" + WriteNewConfigFile(record));
 
     Run([&] {
         for (const char* name : {"platform.RK2", "portable.RK2"}) {
@@ -174,7 +174,7 @@ TEST_F(ConfigFileCommands, OpenTakesTheFilesTextsAndKeepsModeAndBlock) {
 
 TEST_F(ConfigFileCommands, LoadThenSaveUnderAnotherNameWritesTheSameValue) {
     const ConfigRecord record = RecordOf(SampleTexts());
-    WriteTextFile(dir.File("first.RK2"), "[Other]\r\nkey=1\r\n" + WriteNewConfigFile(record));
+    WriteText(dir.File("first.RK2"), "[Other]\r\nkey=1\r\n" + WriteNewConfigFile(record));
 
     Run([&] {
         files.Choose(dir.File("first.RK2"));
@@ -182,7 +182,7 @@ TEST_F(ConfigFileCommands, LoadThenSaveUnderAnotherNameWritesTheSameValue) {
         files.Choose(dir.File("second.RK2"));
         Command(IDM_SAVE_CONFIG);
     });
-    EXPECT_EQ(ReadTextFile(dir.File("second.RK2")), WriteNewConfigFile(record));
+    EXPECT_EQ(ReadText(dir.File("second.RK2")), WriteNewConfigFile(record));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -191,8 +191,8 @@ TEST_F(ConfigFileCommands, LoadThenSaveUnderAnotherNameWritesTheSameValue) {
 TEST_F(ConfigFileCommands, SaveKeepsTheRestOfAnExistingFile) {
     const std::string existing =
         "[Other]\r\nname=값\r\n[ROCKEY2]\r\nComment=keep me\r\nValue=00\r\nAfter=1\r\n[Last]\r\nx=y\r\n";
-    WriteTextFile(dir.File("existing.RK2"), existing);
-    WriteTextFile(dir.File("platform.RK2"), existing);
+    WriteText(dir.File("existing.RK2"), existing);
+    WriteText(dir.File("platform.RK2"), existing);
     const EditorState texts = SampleTexts();
     WriteWithPlatform(dir.File("platform.RK2"), RecordOf(texts));
 
@@ -201,8 +201,8 @@ TEST_F(ConfigFileCommands, SaveKeepsTheRestOfAnExistingFile) {
         files.Choose(dir.File("existing.RK2"));
         Command(IDM_SAVE_CONFIG);
     });
-    const std::string saved = ReadTextFile(dir.File("existing.RK2"));
-    EXPECT_EQ(saved, ReadTextFile(dir.File("platform.RK2")));
+    const std::string saved = ReadText(dir.File("existing.RK2"));
+    EXPECT_EQ(saved, ReadText(dir.File("platform.RK2")));
     EXPECT_EQ(saved, WriteConfigFile(existing, RecordOf(texts)));
     EXPECT_NE(saved.find("[Other]\r\nname=값\r\n[ROCKEY2]\r\nComment=keep me\r\n" + ValueLine(RecordOf(texts)) +
                          "\r\nAfter=1\r\n[Last]\r\nx=y\r\n"),
@@ -244,7 +244,7 @@ TEST_F(ConfigFileCommands, FileWithoutAWholeRecordIsRefusedAndChangesNothing) {
         // The platform's string reader strips the quotes, its struct reader does not.
         {"quoted.RK2", "[ROCKEY2]\r\nValue=\"" + good + "\"\r\n"},
     };
-    for (const Case& c : cases) WriteTextFile(dir.File(c.name), c.text);
+    for (const Case& c : cases) WriteText(dir.File(c.name), c.text);
 
     Run([&] {
         files.Choose(dir.File("good.RK2"));
@@ -281,7 +281,7 @@ TEST_F(ConfigFileCommands, FileWithoutAWholeRecordIsRefusedAndChangesNothing) {
 
 TEST_F(ConfigFileCommands, FileThatCannotBeWrittenShowsAMessageAndChangesNothing) {
     const std::string existing = WriteNewConfigFile(RecordOf(OtherTexts()));
-    WriteTextFile(dir.File("held.RK2"), existing);
+    WriteText(dir.File("held.RK2"), existing);
 
     Run([&] {
         Edit(SampleTexts(), 1, 0);
@@ -298,7 +298,7 @@ TEST_F(ConfigFileCommands, FileThatCannotBeWrittenShowsAMessageAndChangesNothing
         // The record still holds the last record read or written: none here.
         ExpectSame(Take(), before);
     });
-    EXPECT_EQ(ReadTextFile(dir.File("held.RK2")), existing);
+    EXPECT_EQ(ReadText(dir.File("held.RK2")), existing);
 }
 
 TEST_F(ConfigFileCommands, CancelledDialogsChangeNothing) {
@@ -334,7 +334,7 @@ TEST_F(ConfigFileCommands, SaveThenOpenWithTypedFileNames) {
         EXPECT_EQ(In(dlg).editor.blockTexts, texts.blockTexts);
         EXPECT_EQ(WindowTextA(In(dlg).dataEdit.m_hWnd), "A");
     });
-    EXPECT_EQ(ReadTextFile(dir.File("typed.RK2")), WriteNewConfigFile(RecordOf(texts)));
+    EXPECT_EQ(ReadText(dir.File("typed.RK2")), WriteNewConfigFile(RecordOf(texts)));
     EXPECT_TRUE(boxes.boxes.empty());
     ASSERT_EQ(files.seen.size(), 2u);
     EXPECT_FALSE(files.seen[0].leftOpen);

@@ -51,7 +51,7 @@ TEST(FileDialog, FilterTextBecomesTheListOfDescriptionsAndPatterns) {
 
 TEST(FileDialog, OpenReturnsTheChosenPathAndKeepsTheWorkingDirectory) {
     TempDir elsewhere;
-    WriteTextFile(elsewhere.File("chosen.RK2"), "x");
+    WriteText(elsewhere.File("chosen.RK2"), "x");
     const std::string before = CurrentDirectory();
 
     FileDialogDriver driver;

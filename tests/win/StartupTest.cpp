@@ -7,9 +7,9 @@ TEST(IsDongleLibraryPresent, LooksInTheWorkingDirectoryOnly) {
     TempDir dir, other;
     WorkingDirectory cwd(dir.Path());
     EXPECT_FALSE(IsDongleLibraryPresent());
-    WriteTextFile(other.File("Rockey2.dll"), "x");
+    WriteText(other.File("Rockey2.dll"), "x");
     EXPECT_FALSE(IsDongleLibraryPresent());
-    WriteTextFile(dir.File("Rockey2.dll"), "any file of that name will do");
+    WriteText(dir.File("Rockey2.dll"), "any file of that name will do");
     EXPECT_TRUE(IsDongleLibraryPresent());
     // Checking closes the file again: sole access is still possible afterwards.
     HANDLE h = ::CreateFileA(dir.File("Rockey2.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,

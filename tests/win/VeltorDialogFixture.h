@@ -57,8 +57,8 @@ public:
             case LibraryFile::Partial: return CopyFileTo(PartialDllPath(), target);
             case LibraryFile::None: return ::GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES;
             case LibraryFile::NotALibrary:
-                WriteTextFile(target, "this is not a library");
-                return ReadTextFile(target) == "this is not a library";
+                WriteText(target, "this is not a library");
+                return ReadText(target) == "this is not a library";
         }
         return false;
     }

@@ -63,7 +63,7 @@ protected:
     }
 
     testing::TempDir dir;
-    std::string folder = dir.Path().string(), state;
+    std::string folder = dir.Path(), state;
     char previous[MAX_PATH] = {};
     testing::Rockey2 dll;
 };

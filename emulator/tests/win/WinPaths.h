@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/common/DosPath.h"
+#include "emulator/tests/win/DosPath.h"
 
 namespace rk2emu::testing {
 

@@ -2,7 +2,7 @@
 // Paths that the build hands to Windows test programs are Unix paths; under
 // Wine such a path becomes the DOS path Wine gives it (Z:\... with the
 // default drives). Header only, so that every test program can use it without
-// linking anything.
+// linking anything: the emulator's and, through tests/common, the program's.
 
 #include <windows.h>
 
