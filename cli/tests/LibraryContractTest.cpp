@@ -256,7 +256,7 @@ void OpenByUid(Bench& bench, const Choices&) {
     const int32_t h = OpenAny(calls);
     ASSERT_GE(h, 0);
     int32_t uid = 0;
-    ASSERT_GE(Generate(calls, h, "second", kProtectReadWrite, uid), 0);
+    ASSERT_GE(Generate(calls, h, "second", ProtectFlag(ProtectMode::ReadWrite), uid), 0);
     ASSERT_GE(WriteBlock(calls, h, 0, 'B'), 0);
     calls.Close(h);
     bench.Plug(0, true);
@@ -276,7 +276,7 @@ void NewUidAnswers(Bench& bench, const Choices& c) {
     int32_t h = OpenAny(calls);
     ASSERT_GE(h, 0);
     int32_t first = 0;
-    const int32_t generated = Generate(calls, h, "first", kProtectReadWrite, first);
+    const int32_t generated = Generate(calls, h, "first", ProtectFlag(ProtectMode::ReadWrite), first);
     ASSERT_GE(generated, 0);
     EXPECT_EQ(generated > 0, c.positiveSuccess);
     calls.Close(h);
@@ -285,7 +285,7 @@ void NewUidAnswers(Bench& bench, const Choices& c) {
     h = OpenUid(calls, first);
     ASSERT_GE(h, 0);
     int32_t second = 0;
-    ASSERT_GE(Generate(calls, h, "second", kProtectReadWrite, second), 0);
+    ASSERT_GE(Generate(calls, h, "second", ProtectFlag(ProtectMode::ReadWrite), second), 0);
     ASSERT_NE(first, second);
     calls.Close(h);
     const int32_t atOnce = OpenUid(calls, second);
@@ -334,7 +334,7 @@ void ReadOnlyRefusesWrites(Bench& bench, const Choices&) {
     ASSERT_GE(h, 0);
     ASSERT_GE(WriteBlock(calls, h, 1, 'w'), 0);
     int32_t uid = 0;
-    ASSERT_GE(Generate(calls, h, "locked", kProtectReadOnly, uid), 0);
+    ASSERT_GE(Generate(calls, h, "locked", ProtectFlag(ProtectMode::ReadOnly), uid), 0);
     EXPECT_LT(WriteBlock(calls, h, 1, 'x'), 0);
     EXPECT_EQ(ReadBlock(calls, h, 1), Filled('w')) << "reads go on, the block unchanged";
     calls.Close(h);
@@ -354,7 +354,7 @@ void HandleDiesWithItsPlug(Bench& bench, const Choices&) {
     EXPECT_EQ(ReadBlock(calls, h, 0), std::nullopt);
     EXPECT_LT(WriteBlock(calls, h, 0, 'x'), 0);
     int32_t uid = 0;
-    EXPECT_LT(Generate(calls, h, "gone", kProtectReadWrite, uid), 0);
+    EXPECT_LT(Generate(calls, h, "gone", ProtectFlag(ProtectMode::ReadWrite), uid), 0);
     bench.Plug(0, true);
     EXPECT_EQ(ReadBlock(calls, h, 0), std::nullopt) << "plugged back: still dead";
     EXPECT_LT(WriteBlock(calls, h, 0, 'x'), 0);
