@@ -297,7 +297,7 @@ CommandRun ProvisionCommand(CLI::App& command) {
                  o.protect = *mode;
                  return {};
              });
-    AddValue(command, "--count", "N", "stop after N dongles (default: until Ctrl+C)",
+    AddValue(command, "--count", "N", "stop once N dongles passed (default: until Ctrl+C)",
              [&o](const std::string& text) -> std::string {
                  o.count = ParseCount(text, 1000000);
                  if (!o.count || *o.count == 0) return "--count takes a whole number from 1, not '" + text + "'";
@@ -451,10 +451,12 @@ const std::vector<CommandSpec>& Commands() {
          "(a UTF-8 file, say) unless --raw. The rest of the block is filled with zero bytes.\n",
          "veltor-cli write --uid 755785572 --block 1 --text \"serial 0001\"", Write},
         {"provision", "prepare a series of dongles from one configuration file",
-         "For each dongle, with exactly one attached: write the file's five blocks and read them\n"
-         "back, generate the UID from the file's seed, ask for a re-plug, open the dongle by its\n"
-         "new UID and read the blocks back again, then log one record and ask for the next\n"
-         "dongle. Ctrl+C ends the series once the dongle in hand is finished or failed.\n"
+         "For each dongle, with exactly one attached: write the file's five blocks (block 4 first\n"
+         "with a mark of this dongle) and read them back, generate the UID from the file's seed,\n"
+         "ask for a re-plug unless the new UID answers at once, find the dongle in hand by its new\n"
+         "UID and its mark, write block 4, make it read-only with --protect ro, read all five back,\n"
+         "then log one record and ask for the next dongle. A dongle this file already finished is\n"
+         "sent away unchanged. Ctrl+C once finishes the dongle in hand; a second press abandons it.\n"
          "The log (JSON Lines) is appended to and flushed after every dongle. --protect ro asks\n"
          "for \"yes\" at the console first (--yes in scripts). One series per machine at a time.\n",
          "veltor-cli provision product.RK2 --count 100 --log product.jsonl", ProvisionCommand},
