@@ -454,18 +454,21 @@ ProvisionSummary Loop::Run() {
 
         if (seriesUid) {
             const Seen seen = LookForFinished(*seriesUid);
-            if (seen == Seen::Unknown) {
-                // It answers the series' UID but could not be read: look again
-                // rather than write over what may be a finished dongle.
-                host.clock.SleepMilliseconds(plan.pollMilliseconds);
-                continue;
-            }
-            if (seen == Seen::Finished) {
-                Say("alreadyProvisioned",
-                    "this dongle is already provisioned (UID " + std::to_string(*seriesUid) +
-                        " and the file's blocks): take it out and plug in the next one",
-                    JsonObject().Add("uid", *seriesUid), Msg::AlreadyDone);
-                const WaitEnd removed = WaitForRemoval(true);
+            if (seen != Seen::None) {
+                // A finished dongle is sent away untouched. One that answers the
+                // series' UID but cannot be read may be a finished one too: it
+                // is not written over either, and goes aside.
+                if (seen == Seen::Finished)
+                    Say("alreadyProvisioned",
+                        "this dongle is already provisioned (UID " + std::to_string(*seriesUid) +
+                            " and the file's blocks): take it out and plug in the next one",
+                        JsonObject().Add("uid", *seriesUid), Msg::AlreadyDone);
+                else
+                    Say("unreadable",
+                        "this dongle answers the series' UID " + std::to_string(*seriesUid) +
+                            " but its blocks cannot be read: take it out and put it aside",
+                        JsonObject().Add("uid", *seriesUid), Msg::Unreadable);
+                const WaitEnd removed = WaitForRemoval(seen == Seen::Finished);
                 if (removed == WaitEnd::TimedOut) {
                     summary.timedOut = true;
                     TellTimedOut();

@@ -23,6 +23,8 @@ constexpr Entry kTexts[] = {
     {Msg::PullAndPlug, "Pull the dongle out and plug it in again.", "동글을 뺐다가 다시 꽂으세요."},
     {Msg::AlreadyDone, "This dongle is already finished: take it out, put it on the done pile.",
      "이 동글은 이미 끝났습니다. 빼서 완료된 동글 쪽에 놓으세요."},
+    {Msg::Unreadable, "This dongle has the series' UID but cannot be read: put it aside.",
+     "이 동글은 이 시리즈의 UID를 가졌지만 읽을 수 없습니다. 빼서 따로 두세요."},
     {Msg::NotTheOneInHand, "That is a finished dongle. Plug in the one you just pulled out.",
      "끝난 동글입니다. 방금 뺀 동글을 다시 꽂으세요."},
     {Msg::Remove, "Take the dongle out and put it on the done pile.", "동글을 빼서 완료된 동글 쪽에 놓으세요."},

@@ -42,6 +42,7 @@ enum class Msg {
     Writing,            // do not touch
     PullAndPlug,        // only when the new UID does not answer at once
     AlreadyDone,        // a finished dongle plugged in again
+    Unreadable,         // answers the series' UID but its blocks cannot be read
     NotTheOneInHand,    // during "pull and plug": a finished dongle came, not the one in hand
     Remove,             // after a good dongle
     RemoveFailed,       // after a failed one: put it aside

@@ -97,6 +97,7 @@ const std::string kRemove = Said(Msg::Remove);
 const std::string kRemoveFailed = Said(Msg::RemoveFailed);
 const std::string kAlreadyDone = Said(Msg::AlreadyDone);
 const std::string kNotInHand = Said(Msg::NotTheOneInHand);
+const std::string kUnreadable = Said(Msg::Unreadable);
 const std::string kStopOnce = Said(Msg::StopOnce);
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -571,6 +572,32 @@ TEST(Provision, ADongleFinishedByAnEarlierRunIsKnown) {
     ASSERT_EQ(run.Records().size(), 1u);
     EXPECT_TRUE(Has(run.Records()[0], "{\"seq\":42,")) << run.Records()[0];
     EXPECT_TRUE(Has(run.Records()[0], "\"hidHex\":\"2b000002\"")) << run.Records()[0];
+}
+
+// A dongle that answers the series' UID but cannot be read may be a finished
+// one: it is not written over; the operator puts it aside and the series goes
+// on with the next dongle.
+TEST(Provision, ADongleThatAnswersTheUidButCannotBeReadIsNotWrittenOver) {
+    Series run;
+    auto& unreadable = run.library.Add(kA);
+    unreadable.uid = PlanUid();
+    run.plan.loggedUid = PlanUid();
+    run.plan.count = 1;
+    run.library.calls = {{DongleEntry::Read, 1, CallScript::Answer, kFail}};
+    run.host.clock.onSleep = [&](int) {
+        if (run.library.ByHid(kA)->attached && Has(run.host.console.err, kUnreadable))
+            run.library.Plug(kA, false);
+        else if (Has(run.host.console.err, kPlugIn) && !run.library.ByHid(kB))
+            run.library.Plug(kB, true);
+        else if (Has(run.host.console.err, kReplug) && run.library.ByHid(kB)->pending)
+            run.library.Plug(kB, false), run.library.Plug(kB, true);
+    };
+    EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+    ExpectClean(run);
+    ASSERT_EQ(run.Records().size(), 1u);
+    EXPECT_TRUE(Has(run.Records()[0], "\"hidHex\":\"2b000002\"")) << run.Records()[0];
+    for (int block = 0; block < kBlockCount; ++block)
+        EXPECT_EQ(run.library.ByHid(kA)->blocks[block][0], '\0') << "block " << block << " written over";
 }
 
 // At the re-plug a finished dongle is plugged in instead of the one in hand:
