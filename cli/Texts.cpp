@@ -45,7 +45,7 @@ std::string HexBytes(std::string_view bytes) {
     return out;
 }
 
-std::string EscapeControls(std::string_view text, const char* controlFormat, bool quote) {
+std::string OneLine(std::string_view text) {
     std::string out;
     for (unsigned char c : text) {
         switch (c) {
@@ -54,11 +54,9 @@ std::string EscapeControls(std::string_view text, const char* controlFormat, boo
             case '\n': out += "\\n"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c == '"' && quote) {
-                    out += "\\\"";
-                } else if (c < 0x20 || c == 0x7F) {
+                if (c < 0x20 || c == 0x7F) {
                     char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, controlFormat, static_cast<unsigned>(c));
+                    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
                     out += escaped;
                 } else {
                     out += static_cast<char>(c);
@@ -67,5 +65,3 @@ std::string EscapeControls(std::string_view text, const char* controlFormat, boo
     }
     return out;
 }
-
-std::string OneLine(std::string_view text) { return EscapeControls(text, "\\x%02x", false); }

@@ -23,9 +23,3 @@ std::string HexBytes(std::string_view bytes);
 // A block text on one line for people: backslash, CR, LF, tab and other control
 // bytes written as C escapes; other bytes as they are.
 std::string OneLine(std::string_view text);
-
-// The text with backslash, CR, LF and tab as "\\", "\r", "\n", "\t", the
-// double quote as "\"" when `quote`, other control bytes through
-// `controlFormat` (a printf format for one unsigned byte), other bytes as
-// they are. One line for people and JSON string literals both use it.
-std::string EscapeControls(std::string_view text, const char* controlFormat, bool quote);

@@ -548,6 +548,19 @@ TEST(Provision, EveryFinishedDongleThatComesBackIsKnown) {
     }
 }
 
+// The operator for a dongle A that the tool sends away with `told`: A goes out,
+// a fresh dongle B comes in and is re-plugged once its new UID is pending.
+void SendAwayThenProvisionB(Series& run, const std::string& told) {
+    run.host.clock.onSleep = [&run, told](int) {
+        if (run.library.ByHid(kA)->attached && Has(run.host.console.err, told))
+            run.library.Plug(kA, false);
+        else if (Has(run.host.console.err, kPlugIn) && !run.library.ByHid(kB))
+            run.library.Plug(kB, true);
+        else if (Has(run.host.console.err, kReplug) && run.library.ByHid(kB)->pending)
+            run.library.Plug(kB, false), run.library.Plug(kB, true);
+    };
+}
+
 // A dongle finished by an earlier run with the same file is known by the UID
 // that run logged; the sequence goes on from that log's last record.
 TEST(Provision, ADongleFinishedByAnEarlierRunIsKnown) {
@@ -559,14 +572,7 @@ TEST(Provision, ADongleFinishedByAnEarlierRunIsKnown) {
     run.plan.loggedUid = PlanUid();
     run.plan.lastSeq = 41;
     run.plan.count = 1;
-    run.host.clock.onSleep = [&](int) {
-        if (run.library.ByHid(kA)->attached && Has(run.host.console.err, kAlreadyDone))
-            run.library.Plug(kA, false);
-        else if (Has(run.host.console.err, kPlugIn) && !run.library.ByHid(kB))
-            run.library.Plug(kB, true);
-        else if (Has(run.host.console.err, kReplug) && run.library.ByHid(kB)->pending)
-            run.library.Plug(kB, false), run.library.Plug(kB, true);
-    };
+    SendAwayThenProvisionB(run, kAlreadyDone);
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
     ASSERT_EQ(run.Records().size(), 1u);
@@ -584,14 +590,7 @@ TEST(Provision, ADongleThatAnswersTheUidButCannotBeReadIsNotWrittenOver) {
     run.plan.loggedUid = PlanUid();
     run.plan.count = 1;
     run.library.calls = {{DongleEntry::Read, 1, CallScript::Answer, kFail}};
-    run.host.clock.onSleep = [&](int) {
-        if (run.library.ByHid(kA)->attached && Has(run.host.console.err, kUnreadable))
-            run.library.Plug(kA, false);
-        else if (Has(run.host.console.err, kPlugIn) && !run.library.ByHid(kB))
-            run.library.Plug(kB, true);
-        else if (Has(run.host.console.err, kReplug) && run.library.ByHid(kB)->pending)
-            run.library.Plug(kB, false), run.library.Plug(kB, true);
-    };
+    SendAwayThenProvisionB(run, kUnreadable);
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
     ASSERT_EQ(run.Records().size(), 1u);
