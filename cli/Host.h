@@ -73,6 +73,14 @@ struct StopFlag {
 struct LogSink {
     virtual ~LogSink() = default;
     virtual bool Append(std::string_view line) = 0;
+    // Makes room for the next record before a dongle is touched: once this
+    // returned true, the next Append of up to `bytes` bytes does not fail for
+    // want of space (a full disk), so that no dongle is finished whose record
+    // the log cannot take. False with nothing reserved when there is no room.
+    virtual bool Reserve(size_t bytes) {
+        (void)bytes;
+        return true;
+    }
 };
 
 // The loaded vendor library, or why it could not be loaded.

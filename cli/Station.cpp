@@ -81,6 +81,7 @@ constexpr Entry kTexts[] = {
     {Msg::StepProtect, "read-only", "읽기 전용"},
     {Msg::ReasonUidChanged, "made again, the UID is {1}, not {2}", "다시 만든 UID {1}가 {2}와 다름"},
     {Msg::ReasonOtherUid, "got UID {1}, the finished dongles have {2}", "UID {1}를 받음, 끝난 동글은 {2}"},
+    {Msg::PressEnterToClose, "Press Enter to close this window.", "창을 닫으려면 Enter를 누르세요."},
 };
 
 constexpr int kMsgCount = static_cast<int>(Msg::Count);

@@ -89,6 +89,7 @@ enum class Msg {
     StepProtect,
     ReasonUidChanged,   // {1} the UID made again, {2} the UID made first
     ReasonOtherUid,     // {1} the UID made, {2} the finished dongles' UID
+    PressEnterToClose,  // the tool's own console window closes when it ends: asked before it does
     Count
 };
 
