@@ -4,6 +4,7 @@
 // The tool's logic (Run, the commands, the provisioning loop) is plain C++ over
 // these and DongleCalls.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
