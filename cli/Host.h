@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Station.h"
+#include "cli/series/SeriesHost.h"
+#include "cli/series/Station.h"
 #include "dongle/DongleCalls.h"
 #include "editor/ConfigRecord.h"
 
@@ -43,45 +44,6 @@ struct Console {
     virtual bool ColourWanted() { return false; }
     // From now on the console shows the texts of this language.
     virtual void UseLanguage(Lang) {}
-};
-
-struct Clock {
-    virtual ~Clock() = default;
-    // Seconds on a clock that only goes forward, for durations and time-outs.
-    virtual double Seconds() = 0;
-    // The current time in UTC as ISO 8601 to the second: "2026-01-31T09:05:00Z".
-    virtual std::string UtcTimestamp() = 0;
-    // The local time of day as "14:05:07", for people at the station (the log
-    // keeps UTC); empty where the platform gives none, and nothing shows it.
-    virtual std::string LocalTimeOfDay() { return {}; }
-    virtual void SleepMilliseconds(int milliseconds) = 0;
-};
-
-// Set by Ctrl+C; the loop looks at it between dongles and while it waits.
-struct StopFlag {
-    virtual ~StopFlag() = default;
-    virtual bool IsSet() const = 0;
-    // How often Ctrl+C was pressed: with a dongle in hand the first press lets
-    // the loop finish it, the second abandons it.
-    virtual int Presses() const { return IsSet() ? 1 : 0; }
-    // Why Ctrl+C cannot be caught (then it would end the tool with a dongle
-    // open), or empty when it can.
-    virtual std::string Unwatched() const { return {}; }
-};
-
-// The provisioning log: each Append writes one whole line and returns only once
-// it is on disk, or returns false.
-struct LogSink {
-    virtual ~LogSink() = default;
-    virtual bool Append(std::string_view line) = 0;
-    // Makes room for the next record before a dongle is touched: once this
-    // returned true, the next Append of up to `bytes` bytes does not fail for
-    // want of space (a full disk), so that no dongle is finished whose record
-    // the log cannot take. False with nothing reserved when there is no room.
-    virtual bool Reserve(size_t bytes) {
-        (void)bytes;
-        return true;
-    }
 };
 
 // The loaded vendor library, or why it could not be loaded.
@@ -152,4 +114,22 @@ inline constexpr const char* kExitMeanings[kExitCodeCount] = {
     "the library is missing or lacks an entry point",
     "no dongle, more than one where one is needed, none with the user ID, a wait that timed out, "
     "a series that ended before its count, or another series running",
+};
+
+// The station's lines as plain text on the console's standard error: no
+// colour, no title, no beep. For a console that is no Windows console.
+class PlainStationConsole final : public StationConsole {
+public:
+    explicit PlainStationConsole(Console& console) : console(console) {}
+    void Line(std::span<const Piece> pieces) override {
+        std::string text;
+        for (const Piece& piece : pieces) text += piece.text;
+        console.Err(text);
+    }
+    void Title(std::string_view) override {}
+    void Beep() override {}
+    bool IsConsole() override { return false; }
+
+private:
+    Console& console;
 };

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cli/Host.h"
-#include "cli/Json.h"
+#include "cli/series/Json.h"
 
 class Output {
 public:

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cli/Station.h"
+#include "cli/series/Station.h"
 
 class WinStationConsole final : public StationConsole {
 public:

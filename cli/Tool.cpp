@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "cli/Provision.h"
+#include "cli/PlanFile.h"
+#include "cli/series/Series.h"
+#include "cli/series/SeriesOutput.h"
 #include "cli/Report.h"
 #include "cli/Texts.h"
 #include "cli/Verify.h"
@@ -272,7 +274,23 @@ struct ProvisionOptions {
     std::optional<Lang> lang;  // the system's user interface language when not given
     bool quiet = false;
     bool verbose = false;
+    bool raw = false;
 };
+
+// Why the plan's texts cannot be written as they are, or empty: a block text
+// or seed that is no valid text of the ANSI code page (a file saved as UTF-8)
+// would reach every dongle of the series without a word.
+std::string PlanTextProblem(Platform& platform, const SeriesPlan& plan) {
+    const auto problem = [&](const std::string& what, std::string_view text) -> std::string {
+        const std::string why = TextProblem(platform, text);
+        return why.empty() ? why : what + ": " + why;
+    };
+    if (std::string why = problem("the seed", plan.seed.data()); !why.empty()) return why;
+    for (int block = 0; block < kBlockCount; ++block)
+        if (std::string why = problem("block " + std::to_string(block), BlockText(plan.blocks[block])); !why.empty())
+            return why;
+    return {};
+}
 
 // --protect ro cannot be undone: a person confirms it at the console, in the
 // operator's language, a script with --yes. Empty when confirmed, else the refusal.
@@ -319,19 +337,22 @@ CommandRun ProvisionCommand(CLI::App& command) {
              });
     AddFlag(command, "--quiet", o.quiet, "no error beep when a dongle fails");
     AddFlag(command, "--verbose", o.verbose, "the hardware value, the UID and the blocks' CRC-32s under each result");
+    AddFlag(command, "--raw", o.raw, "write the file's texts even when they are no text of the ANSI code page (949)");
     return [options](Session& session) -> int {
         Output& out = session.out;
         Host& host = session.host;
         const ProvisionOptions& o = *options;
-        ProvisionPlan plan;
-        plan.run = host.clock.UtcTimestamp();
+        SeriesPlan plan;
+        plan.context.run = host.clock.UtcTimestamp();
         plan.protect = o.protect;
         if (o.count) plan.count = *o.count;
         plan.timeoutSeconds = o.timeoutSeconds;
-        plan.display.lang = o.lang.value_or(host.console.UiLanguage());
-        plan.display.quiet = o.quiet;
-        plan.display.verbose = o.verbose;
-        plan.display.colour = host.console.ColourWanted();
+        StationOptions display;
+        display.lang = o.lang.value_or(host.console.UiLanguage());
+        display.quiet = o.quiet;
+        display.verbose = o.verbose;
+        display.colour = host.console.ColourWanted();
+        display.wanted = plan.count;
 
         ConfigRecord record;
         ClearRecord(record);
@@ -340,9 +361,12 @@ CommandRun ProvisionCommand(CLI::App& command) {
             return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + reason);
         if (!PlanFromRecord(record, plan, reason))
             return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + reason);
+        if (!o.raw)
+            if (const std::string problem = PlanTextProblem(host.platform, plan); !problem.empty())
+                return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + problem);
         // The records are UTF-8: names in the ANSI code page are converted here, once.
-        plan.file = out.ForJson(o.config);
-        plan.station = out.ForJson(host.platform.ComputerName());
+        plan.context.file = out.ForJson(o.config);
+        plan.context.station = out.ForJson(host.platform.ComputerName());
 
         // Without its Ctrl+C handler the tool could be killed with a dongle
         // half written and no record.
@@ -360,15 +384,16 @@ CommandRun ProvisionCommand(CLI::App& command) {
         // one on. A log not made yet is an empty history; one that exists but
         // cannot be read would restart the sequence, so it is refused.
         if (const std::optional<std::string> text = host.platform.ReadFile(logPath, reason)) {
-            const LogHistory history = ReadLogHistory(*text, plan.configCrc32);
+            const LogHistory history =
+                ReadLogHistory(*text, plan.context.productCrc32, plan.context.configCrc32, plan.protect);
             plan.lastSeq = history.lastSeq;
             plan.loggedUid = history.loggedUid;
         } else if (!host.platform.IsMissing(logPath)) {
             return out.Fail(kExitUsage, "cannot read the log " + logPath + ": " + reason + "; nothing written");
         }
         if (plan.protect == ProtectMode::ReadOnly) {
-            host.console.UseLanguage(plan.display.lang);
-            const std::string refusal = ReadOnlyRefusal(host.console, o.yes, plan.display.lang);
+            host.console.UseLanguage(display.lang);
+            const std::string refusal = ReadOnlyRefusal(host.console, o.yes, display.lang);
             if (!refusal.empty()) return out.Fail(kExitUsage, refusal);
         }
 
@@ -378,10 +403,13 @@ CommandRun ProvisionCommand(CLI::App& command) {
         std::unique_ptr<LogSink> log = host.platform.OpenLog(logPath, reason);
         if (!log) return out.Fail(kExitUsage, "cannot append to the log " + logPath + ": " + reason);
 
-        host.console.UseLanguage(plan.display.lang);
+        host.console.UseLanguage(display.lang);
         PlainStationConsole plain(host.console);
         StationConsole* screen = host.console.Screen();
-        return ExitCodeOf(Provision(*dongle, plan, host, *log, out.Json(), screen ? *screen : plain));
+        JsonSeriesEvents json([&host](std::string_view line) { host.console.Out(line); }, host.clock);
+        StationSeriesEvents station(screen ? *screen : plain, display);
+        SeriesEvents& events = out.Json() ? static_cast<SeriesEvents&>(json) : station;
+        return ExitCodeOf(RunSeries(*dongle, plan, host.clock, host.stop, *log, events));
     };
 }
 

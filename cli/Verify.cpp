@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/Crc32.h"
+#include "cli/series/Crc32.h"
 #include "cli/Texts.h"
 
 namespace {

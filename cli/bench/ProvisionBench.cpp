@@ -26,7 +26,10 @@
 
 #include <fcntl.h>
 
-#include "cli/Provision.h"
+#include "cli/Host.h"
+#include "cli/PlanFile.h"
+#include "cli/series/Series.h"
+#include "cli/series/SeriesOutput.h"
 #include "emulator/cli/Cli.h"
 #include "emulator/core/Emulator.h"
 
@@ -140,8 +143,8 @@ void Emu(const std::string& state, std::vector<std::string> args) {
     if (rk2emu::RunCli(args, in, out, err, "") != 0) std::fprintf(stderr, "rk2emu: %s", err.str().c_str());
 }
 
-ProvisionPlan Plan(int count) {
-    ProvisionPlan plan;
+SeriesPlan Plan(int count) {
+    SeriesPlan plan;
     for (int block = 0; block < kBlockCount; ++block) {
         const std::string text = "bench block " + std::to_string(block);
         std::memcpy(plan.blocks[block].data(), text.data(), text.size());
@@ -181,6 +184,8 @@ int main(int argc, char** argv) {
     Host host{messages, clock, stop, platform};
     FileLog log((dir / "bench.jsonl").string());
     PlainStationConsole screen(messages);
+    StationOptions display;
+    StationSeriesEvents events(screen, display);
     const std::string replugAsked = Text(Lang::En, Msg::PullAndPlug);
     const std::string removeAsked = Text(Lang::En, Msg::Remove);
     const std::string removeFailedAsked = Text(Lang::En, Msg::RemoveFailed);
@@ -188,10 +193,10 @@ int main(int argc, char** argv) {
     // Waiting with nothing attached.
     {
         TimedLibrary library(state);
-        ProvisionPlan plan = Plan(1);
+        SeriesPlan plan = Plan(1);
         plan.timeoutSeconds = 3;
         const double cpu = CpuSeconds(), start = Now();
-        Provision(library, plan, host, log, false, screen);
+        RunSeries(library, plan, clock, stop, log, events);
         const double wall = Now() - start, used = CpuSeconds() - cpu;
         std::vector<double> gaps;
         for (size_t i = 1; i < library.finds.size(); ++i) gaps.push_back(library.finds[i].first - library.finds[i - 1].first);
@@ -251,7 +256,7 @@ int main(int argc, char** argv) {
     const double sleptBefore = clock.sleptSeconds;
     const double flushBefore = log.flushSeconds;
     const double start = Now();
-    const ProvisionSummary summary = Provision(library, Plan(dongles), host, log, false, screen);
+    const SeriesSummary summary = RunSeries(library, Plan(dongles), clock, stop, log, events);
     const double wall = Now() - start;
     messages.Err("done");
     operatorThread.join();

@@ -10,8 +10,10 @@
 #include <tuple>
 
 #include "ScriptedLibrary.h"
-#include "cli/Crc32.h"
-#include "cli/Provision.h"
+#include "cli/series/Crc32.h"
+#include "cli/PlanFile.h"
+#include "cli/series/Series.h"
+#include "cli/series/SeriesOutput.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ constexpr int32_t kFail = -7;
 
 using Op = OperatorStep;
 
-ProvisionPlan TestPlan() {
-    ProvisionPlan plan;
+SeriesPlan TestPlan() {
+    SeriesPlan plan;
     for (int block = 0; block < kBlockCount; ++block) {
         const std::string text = "block " + std::to_string(block) + " text";
         std::memcpy(plan.blocks[block].data(), text.data(), text.size());
@@ -33,6 +35,9 @@ ProvisionPlan TestPlan() {
     plan.count = 1;
     // On the scripted clock: a run that goes wrong ends instead of waiting forever.
     plan.timeoutSeconds = 60;
+    // Polls at one pace, so that the operators' scripts count them.
+    plan.pollMilliseconds = plan.idlePollMilliseconds = 100;
+    plan.pollShareOfLibrary = 0;
     return plan;
 }
 
@@ -79,11 +84,16 @@ struct Series {
     ScriptedLibrary library;
     ScriptedHost host{library};
     Screen screen{host.console};
-    ProvisionPlan plan = TestPlan();
-    ProvisionSummary summary;
+    SeriesPlan plan = TestPlan();
+    StationOptions display;
+    SeriesSummary summary;
 
     int Go(bool json = false) {
-        summary = Provision(library, plan, host.host, host.log, json, screen);
+        display.wanted = plan.count;
+        JsonSeriesEvents jsonEvents([this](std::string_view line) { host.console.Out(line); }, host.clock);
+        StationSeriesEvents stationEvents(screen, display);
+        SeriesEvents& events = json ? static_cast<SeriesEvents&>(jsonEvents) : stationEvents;
+        summary = RunSeries(library, plan, host.clock, host.stop, host.log, events);
         return ExitCodeOf(summary);
     }
     const std::vector<std::string>& Records() const { return host.log.lines; }
@@ -120,7 +130,7 @@ void ExpectFinished(const ScriptedLibrary::Dongle* attachedOnce, bool readOnly) 
     const ScriptedLibrary::Dongle& dongle = *attachedOnce;
     EXPECT_EQ(dongle.uid, PlanUid()) << std::hex << dongle.hid;
     EXPECT_EQ(dongle.readOnly, readOnly) << std::hex << dongle.hid;
-    const ProvisionPlan plan = TestPlan();
+    const SeriesPlan plan = TestPlan();
     for (int block = 0; block < kBlockCount; ++block)
         EXPECT_EQ(std::memcmp(dongle.blocks[block], plan.blocks[block].data(), kBlockBytes), 0)
             << std::hex << dongle.hid << " block " << block;
@@ -209,10 +219,10 @@ TEST(Provision, TwoDonglesOnTheMainRoad) {
     run.library.Add(kA);
     run.library.operatorSteps = {{Op::Detach, kA}, {Op::Attach, kA}, {Op::Detach, kA},
                                  {Op::Attach, kB}, {Op::Detach, kB}, {Op::Attach, kB}};
-    run.plan.station = "LINE-3";
-    run.plan.run = "2026-01-01T08:00:00Z";
-    run.plan.file = "product.RK2";
-    run.plan.configCrc32 = "0badcafe";
+    run.plan.context.station = "LINE-3";
+    run.plan.context.run = "2026-01-01T08:00:00Z";
+    run.plan.context.file = "product.RK2";
+    run.plan.context.configCrc32 = "0badcafe";
     EXPECT_EQ(run.Go(), kExitOk);
     ExpectClean(run);
 
@@ -780,7 +790,7 @@ TEST(Provision, ASeriesStoppedBeforeItsCountIsNoSuccess) {
                                                    json ? "plug it in" : kPlugIn) == 2)
                 run.host.stop.set = true;
         };
-        EXPECT_EQ(run.Go(json), kExitSeriesIncomplete);
+        EXPECT_EQ(run.Go(json), kExitNoDongle);
         EXPECT_FALSE(run.summary.Complete());
         if (json)
             EXPECT_TRUE(Has(run.host.console.out, "\"provisioned\":1,\"failed\":0,\"planned\":3,\"complete\":false,"))
@@ -845,9 +855,9 @@ TEST(ProvisionStation, OneShortLinePerDongleTheTallyInTheTitleAndABeepPerFailure
         SCOPED_TRACE(quietAndVerbose ? "quiet, verbose" : "plain");
         Series run;
         run.plan.count = 3;
-        run.plan.display.colour = true;
-        run.plan.display.quiet = quietAndVerbose;
-        run.plan.display.verbose = quietAndVerbose;
+        run.display.colour = true;
+        run.display.quiet = quietAndVerbose;
+        run.display.verbose = quietAndVerbose;
         // The first dongle takes six writes: the second fails at its first.
         run.library.calls = {{DongleEntry::Write, 7, S::Answer, kFail}};
         Operator op(run, {kA, kB, kC, kD});
@@ -886,7 +896,7 @@ TEST(ProvisionStation, OneShortLinePerDongleTheTallyInTheTitleAndABeepPerFailure
 // With Korean chosen every line for people is Korean; the log stays English and UTC.
 TEST(ProvisionStation, SpeaksTheChosenLanguage) {
     Series run;
-    run.plan.display.lang = Lang::Ko;
+    run.display.lang = Lang::Ko;
     run.library.Add(kA);
     run.library.operatorSteps = MainRoad(kA);
     EXPECT_EQ(run.Go(), kExitOk);
@@ -936,7 +946,7 @@ TEST(ReadLogHistory, TakesTheLastWholeRecordAndTheUidOfThisFile) {
         {"LinesThatAreNoRecord", "hello\n[1]\n{\"seq\":\"x\"}\n\n" + ok7 + "\n", 7, -5, 3},
     };
     for (const Case& c : cases) {
-        const LogHistory history = ReadLogHistory(c.log, "aaaa0001");
+        const LogHistory history = ReadLogHistory(c.log, "", "aaaa0001", ProtectMode::ReadWrite);
         EXPECT_EQ(history.lastSeq, c.lastSeq) << c.name;
         EXPECT_EQ(history.loggedUid, c.uid) << c.name;
         EXPECT_EQ(history.skippedLines, c.skipped) << c.name;
@@ -966,7 +976,7 @@ TEST(PlanFromRecord, RefusesWhatTheWindowWouldNotWrite) {
         FillField(record.seedBytes, "seed");
         FillField(record.blockBytes[0], "first");
         c.edit(record);
-        ProvisionPlan plan;
+        SeriesPlan plan;
         std::string reason;
         const bool ok = PlanFromRecord(record, plan, reason);
         EXPECT_EQ(ok, *c.reason == '\0') << c.name << ": " << reason;
@@ -975,12 +985,12 @@ TEST(PlanFromRecord, RefusesWhatTheWindowWouldNotWrite) {
             EXPECT_EQ(std::string(plan.blocks[0].data(), 6), std::string("first\0", 6)) << c.name;
             EXPECT_EQ(plan.seed[kSeedBytes], '\0') << c.name;
             // The record's fingerprint for the log: the whole record, seed included.
-            EXPECT_EQ(plan.configCrc32.size(), 8u) << c.name;
+            EXPECT_EQ(plan.context.configCrc32.size(), 8u) << c.name;
             ConfigRecord other = record;
             other.seedBytes[0] ^= 1;
-            ProvisionPlan otherPlan;
+            SeriesPlan otherPlan;
             ASSERT_TRUE(PlanFromRecord(other, otherPlan, reason)) << c.name;
-            EXPECT_NE(otherPlan.configCrc32, plan.configCrc32) << c.name;
+            EXPECT_NE(otherPlan.context.configCrc32, plan.context.configCrc32) << c.name;
         }
     }
 }

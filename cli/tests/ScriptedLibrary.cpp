@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cli/Crc32.h"
+#include "cli/series/Crc32.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Station.h"
+#include "cli/series/Station.h"
 
 namespace {
 

@@ -12,10 +12,12 @@
 
 #include "ScriptedLibrary.h"
 #include "cli/Arguments.h"
-#include "cli/Crc32.h"
+#include "cli/series/Crc32.h"
 #include "cli/Edge.h"
-#include "cli/Json.h"
-#include "cli/Provision.h"
+#include "cli/series/Json.h"
+#include "cli/PlanFile.h"
+#include "cli/series/Series.h"
+#include "cli/series/SeriesOutput.h"
 #include "cli/Texts.h"
 #include "cli/Tool.h"
 #include "editor/ConfigFile.h"
@@ -725,10 +727,10 @@ TEST(ToolVerify, EachEndHasItsExitCode) {
 
 // The configuration CRC a provision of this file logs.
 std::string ConfigCrcOf(const ConfigRecord& file) {
-    ProvisionPlan plan;
+    SeriesPlan plan;
     std::string reason;
     EXPECT_TRUE(PlanFromRecord(file, plan, reason)) << reason;
-    return plan.configCrc32;
+    return plan.context.configCrc32;
 }
 
 TEST(ToolProvision, RecordsTellStationRunAndFileAndGoOnFromTheLog) {

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ScriptedLibrary.h"
-#include "cli/Crc32.h"
+#include "cli/series/Crc32.h"
 #include "cli/Texts.h"
 #include "cli/Verify.h"
 

@@ -1,4 +1,4 @@
-#include "cli/Station.h"
+#include "cli/series/Station.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,8 +23,8 @@ constexpr Entry kTexts[] = {
     {Msg::PullAndPlug, "Pull the dongle out and plug it in again.", "동글을 뺐다가 다시 꽂으세요."},
     {Msg::AlreadyDone, "This dongle is already finished: take it out, put it on the done pile.",
      "이 동글은 이미 끝났습니다. 빼서 완료된 동글 쪽에 놓으세요."},
-    {Msg::Unreadable, "This dongle has the series' UID but cannot be read: put it aside.",
-     "이 동글은 이 시리즈의 UID를 가졌지만 읽을 수 없습니다. 빼서 따로 두세요."},
+    {Msg::Unreadable, "Cannot read this dongle (code {1}): take it out, try again or put it aside.",
+     "동글을 읽을 수 없습니다 (코드 {1}). 뺐다가 다시 꽂고, 또 그러면 따로 두세요."},
     {Msg::NotTheOneInHand, "That is a finished dongle. Plug in the one you just pulled out.",
      "끝난 동글입니다. 방금 뺀 동글을 다시 꽂으세요."},
     {Msg::Remove, "Take the dongle out and put it on the done pile.", "동글을 빼서 완료된 동글 쪽에 놓으세요."},
@@ -62,17 +62,17 @@ constexpr Entry kTexts[] = {
     {Msg::StepReadAfterPlug, "final check", "최종 확인"},
     {Msg::ReasonLibrary, "the library failed (code {1})", "라이브러리 오류 (코드 {1})"},
     {Msg::ReasonDiffers, "differs from the file at byte {1}", "{1}번 바이트가 파일과 다름"},
-    {Msg::ReasonNoAnswer, "does not answer to its new UID", "새 UID로 응답하지 않음"},
+    {Msg::ReasonNoAnswer, "does not answer to its new UID (code {1})", "새 UID로 응답하지 않음 (코드 {1})"},
     {Msg::ReasonUserId, "the file's User ID {1} is not the new UID {2}", "파일의 User ID {1}와 새 UID {2}가 다름"},
     {Msg::ReasonTimedOut, "not plugged in again in time", "제시간에 다시 꽂지 않음"},
-    {Msg::ReasonStopped, "stopped by Ctrl+C", "Ctrl+C로 멈춤"},
+    {Msg::ReasonStopped, "abandoned by a second Ctrl+C", "Ctrl+C를 두 번 눌러 멈춤"},
     {Msg::FindFailed, "The dongle library reports an error (code {1}). Still waiting.",
      "동글 라이브러리 오류입니다 (코드 {1}). 계속 기다립니다."},
     {Msg::NotInHandOther, "That is another dongle. Plug in the one you just pulled out.",
      "다른 동글입니다. 방금 뺀 동글을 다시 꽂으세요."},
     {Msg::LogFailed, "The log file cannot be written: the series stops.", "기록 파일에 쓸 수 없어서 멈춥니다."},
     {Msg::WrongFile, "The file is wrong: its User ID is not the UID the dongle got. Fix the file.",
-     "파일이 잘못되었습니다. 파일의 User ID가 동글이 받은 UID와 다릅니다."},
+     "파일이 잘못되었습니다. 파일의 User ID가 동글이 받은 UID와 다릅니다. 파일을 고치세요."},
     {Msg::OtherUidStops, "This dongle got another UID than the finished ones: the series stops.",
      "이 동글이 끝난 동글과 다른 UID를 받아서 멈춥니다."},
     {Msg::EndedShort, "The series ended before its count: {1} of {2} done.",
@@ -82,6 +82,15 @@ constexpr Entry kTexts[] = {
     {Msg::ReasonUidChanged, "made again, the UID is {1}, not {2}", "다시 만든 UID {1}가 {2}와 다름"},
     {Msg::ReasonOtherUid, "got UID {1}, the finished dongles have {2}", "UID {1}를 받음, 끝난 동글은 {2}"},
     {Msg::PressEnterToClose, "Press Enter to close this window.", "창을 닫으려면 Enter를 누르세요."},
+    {Msg::AsidePulled, "The dongle you pulled out failed: put it aside.", "방금 뺀 동글은 실패했습니다. 따로 두세요."},
+    {Msg::AsidePulledTakeOut,
+     "The dongle you pulled out failed: put it aside. Take out the one plugged in.",
+     "방금 뺀 동글은 실패했습니다. 따로 두고, 꽂혀 있는 동글도 빼세요."},
+    {Msg::NotThisSeries, "Read-only, this file's blocks, but not UID {1}: put this dongle aside.",
+     "이 동글은 이 파일의 블록을 가진 읽기 전용이지만 UID {1}가 아닙니다. 따로 두세요."},
+    {Msg::LogFailedInHand, "The log cannot be written: stopped. Dongle #{1} has no record: put it aside.",
+     "기록 파일에 쓸 수 없어서 멈춥니다. #{1} 동글은 기록이 없습니다. 따로 두세요."},
+    {Msg::ReasonStillWritable, "still writable after the read-only step", "읽기 전용 뒤에도 쓸 수 있음"},
 };
 
 constexpr int kMsgCount = static_cast<int>(Msg::Count);
@@ -292,13 +301,14 @@ std::string Station::Say(Msg key, std::initializer_list<std::string_view> args) 
     return Text(options.lang, key, args);
 }
 
-void Station::Tell(Msg key, std::initializer_list<std::string_view> args) {
-    const std::string text = Say(key, args);
+void Station::Tell(Msg key, std::initializer_list<std::string_view> args) { TellText(Say(key, args)); }
+
+void Station::TellText(std::string_view text) {
     // A text of several lines goes out as several lines.
     size_t start = 0;
     for (;;) {
         const size_t end = text.find('\n', start);
-        const Piece piece{Colour::Plain, text.substr(start, end == std::string::npos ? end : end - start)};
+        const Piece piece{Colour::Plain, std::string(text.substr(start, end == std::string::npos ? end : end - start))};
         console.Line(std::span<const Piece>(&piece, 1));
         if (end == std::string::npos) break;
         start = end + 1;
@@ -306,8 +316,12 @@ void Station::Tell(Msg key, std::initializer_list<std::string_view> args) {
 }
 
 void Station::Result(const DongleOutcome& outcome) {
-    if (outcome.ok) ++provisioned;
-    else failures.push_back(outcome);
+    if (outcome.ok) {
+        ++provisioned;
+    } else {
+        ++failed;
+        failures.push_back(outcome);
+    }
     const ResultLine line = FormatResult(options.lang, outcome, provisioned, options.wanted);
     const Colour colour = !options.colour ? Colour::Plain : outcome.ok ? Colour::Good : Colour::Bad;
     const Piece pieces[] = {{colour, line.word}, {Colour::Plain, line.rest}};
@@ -326,8 +340,12 @@ void Station::StopPressed() {
     Tell(Msg::StopOnce);
 }
 
+void Station::Mended(int sequence) {
+    std::erase_if(failures, [sequence](const DongleOutcome& failure) { return failure.sequence == sequence; });
+}
+
 void Station::Summary() {
-    Tell(Msg::Summary, {std::to_string(provisioned), std::to_string(failures.size())});
+    Tell(Msg::Summary, {std::to_string(provisioned), std::to_string(failed)});
     if (failures.empty()) return;
     Tell(Msg::FailedListHeading);
     for (const DongleOutcome& failure : failures) {
@@ -339,5 +357,5 @@ void Station::Summary() {
 }
 
 void Station::ShowTitle() {
-    console.Title(FormatTitle(options.lang, provisioned, options.wanted, static_cast<int>(failures.size())));
+    console.Title(FormatTitle(options.lang, provisioned, options.wanted, failed));
 }

@@ -1,4 +1,4 @@
-#include "cli/Crc32.h"
+#include "cli/series/Crc32.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "cli/Json.h"
+#include "cli/series/Json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +41,13 @@ JsonObject& JsonObject::AddNull(std::string_view key) {
 
 JsonObject& JsonObject::Add(std::string_view key, const std::vector<std::string>& texts) {
     (*value)[std::string(key)] = texts;
+    return *this;
+}
+
+JsonObject& JsonObject::Add(std::string_view key, const std::vector<std::optional<std::string>>& texts) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const std::optional<std::string>& text : texts) list.push_back(text ? nlohmann::ordered_json(*text) : nullptr);
+    (*value)[std::string(key)] = std::move(list);
     return *this;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     JsonObject& AddFixed(std::string_view key, double number);
     JsonObject& AddNull(std::string_view key);
     JsonObject& Add(std::string_view key, const std::vector<std::string>& texts);
+    // Texts where some may be missing: null for each missing one.
+    JsonObject& Add(std::string_view key, const std::vector<std::optional<std::string>>& texts);
     JsonObject& Add(std::string_view key, const JsonObject& object);
     JsonObject& Add(std::string_view key, const std::vector<JsonObject>& objects);
 

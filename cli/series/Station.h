@@ -42,7 +42,7 @@ enum class Msg {
     Writing,            // do not touch
     PullAndPlug,        // only when the new UID does not answer at once
     AlreadyDone,        // a finished dongle plugged in again
-    Unreadable,         // answers the series' UID but its blocks cannot be read
+    Unreadable,         // {1} = code: a dongle that cannot be opened or read at its take-up
     NotTheOneInHand,    // during "pull and plug": a finished dongle came, not the one in hand
     Remove,             // after a good dongle
     RemoveFailed,       // after a failed one: put it aside
@@ -74,7 +74,7 @@ enum class Msg {
     // Why a dongle failed, for people (the log keeps its English reason).
     ReasonLibrary,      // {1} = the library's failure code, eight hex digits
     ReasonDiffers,      // {1} = the first byte that differs
-    ReasonNoAnswer,     // the dongle does not answer to its new UID
+    ReasonNoAnswer,     // {1} = code: the dongle does not answer to its new UID
     ReasonUserId,       // {1} the file's user ID, {2} the generated UID
     ReasonTimedOut,
     ReasonStopped,
@@ -90,6 +90,11 @@ enum class Msg {
     ReasonUidChanged,   // {1} the UID made again, {2} the UID made first
     ReasonOtherUid,     // {1} the UID made, {2} the finished dongles' UID
     PressEnterToClose,  // the tool's own console window closes when it ends: asked before it does
+    AsidePulled,        // the dongle in hand failed while pulled out: put it aside
+    AsidePulledTakeOut, // the same, and another dongle is plugged in: take it out
+    NotThisSeries,      // {1} = the series' UID: read-only, the file's blocks, but not this UID
+    LogFailedInHand,    // {1} = sequence: the log failed, the dongle in hand has no record
+    ReasonStillWritable,// the read-only step left the dongle writable
     Count
 };
 
@@ -176,26 +181,32 @@ public:
     std::string Say(Msg key, std::initializer_list<std::string_view> args = {}) const;
     // A prompt or message line, plain.
     void Tell(Msg key, std::initializer_list<std::string_view> args = {});
+    // A text already in the station's words; each of its lines as a line.
+    void TellText(std::string_view text);
     // The result line (and, with --verbose, the details under it); counts the
     // dongle, updates the title, beeps on a failure unless quiet.
     void Result(const DongleOutcome& outcome);
     // Ctrl+C: the first press says once that the dongle in hand is finished
     // first; later presses say nothing here (the loop tells Abandoned).
     void StopPressed();
+    // The failed dongle of this sequence was done again and passed: it is
+    // counted as failed still, but no longer listed to be put aside.
+    void Mended(int sequence);
     // The counts, and under them each failed dongle.
     void Summary();
     // The title for the tally so far; shown at once at the start.
     void ShowTitle();
 
     int Provisioned() const { return provisioned; }
-    int Failed() const { return static_cast<int>(failures.size()); }
+    int Failed() const { return failed; }
 
 private:
     StationConsole& console;
     StationOptions options;
     int provisioned = 0;
+    int failed = 0;
     bool stopTold = false;
-    std::vector<DongleOutcome> failures;
+    std::vector<DongleOutcome> failures;  // still to be put aside
 };
 
 // The result line's texts, apart from the console: the word, then the rest
