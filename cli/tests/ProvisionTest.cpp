@@ -176,9 +176,9 @@ struct Operator {
         acts.pop_front();
         act();
     }
-    // In text mode the station's line; with --json the event's English text.
-    bool Said(const std::string& line, const std::string& station, const char* english) const {
-        return json ? Has(line, english) : line == station;
+    // In text mode the station's line; with --json the event's message, the same English words.
+    bool Said(const std::string& line, const std::string& station, const char*) const {
+        return json ? Has(line, "\"message\":\"" + station + "\"") : line == station;
     }
     void Heard(const std::string& line) {
         if (Said(line, kPlugIn, "plug it in")) {
@@ -419,6 +419,13 @@ TEST(Provision, AFailureAtEveryCallLeavesOneRecordAndNothingOpen) {
             const int exitCode = run.Go();
             SCOPED_TRACE(call + " #" + std::to_string(nth) + (readOnly ? " ro" : " rw"));
             ExpectClean(run);
+            if (run.Records().empty()) {
+                // The take-up could not open or read the dongle: it is sent
+                // away untouched, with the code, and not counted.
+                EXPECT_TRUE(Has(run.host.console.err, Said(Msg::Unreadable, {"fffffb2e"}))) << run.host.console.err;
+                EXPECT_EQ(run.library.Count(DongleEntry::Write), 0);
+                continue;
+            }
             ASSERT_EQ(run.Records().size(), 1u);
             const std::string& record = run.Records()[0];
             if (Has(record, "\"result\":\"failed\"")) {
@@ -446,12 +453,14 @@ TEST(Provision, TwoDonglesAttachedAreAskedAboutOnceThenTheOneLeftIsProvisioned) 
 }
 
 // A file whose user ID is not what its seed generates would fail every dongle
-// the same way: the first dongle fails, stays writable, and the series stops.
-TEST(Provision, AWrongUserIdInTheFileStopsTheSeriesAtTheFirstDongleLeftWritable) {
-    for (bool same : {true, false}) {
+// the same way: the first dongle fails and the series stops. In a read/write
+// series it stays writable; in a read-only one the UID that counts is known
+// only once the dongle is read-only, so at most that one dongle is.
+TEST(Provision, AWrongUserIdInTheFileStopsTheSeriesAtTheFirstDongle) {
+    for (const auto& [same, readOnly] : {std::pair{true, true}, {false, true}, {false, false}}) {
         Series run;
         run.plan.count = 3;
-        run.plan.protect = ProtectMode::ReadOnly;
+        run.plan.protect = readOnly ? ProtectMode::ReadOnly : ProtectMode::ReadWrite;
         run.plan.fileUserId = same ? PlanUid() : 5;
         Operator op(run, {kA, kB, kC});
         EXPECT_EQ(run.Go(), same ? kExitOk : kExitUsage);
@@ -459,7 +468,7 @@ TEST(Provision, AWrongUserIdInTheFileStopsTheSeriesAtTheFirstDongleLeftWritable)
         ASSERT_EQ(run.Records().size(), same ? 3u : 1u);
         EXPECT_EQ(Has(run.Records()[0], "\"step\":\"file-user-id\""), !same) << run.Records()[0];
         if (!same) {
-            EXPECT_FALSE(run.library.ByHid(kA)->readOnly);
+            EXPECT_EQ(run.library.ByHid(kA)->readOnly, readOnly);
             EXPECT_EQ(run.library.ByHid(kB), nullptr) << "the next dongle is never asked for";
             EXPECT_TRUE(Has(run.host.console.err, Said(Msg::WrongFile))) << run.host.console.err;
         }
@@ -599,8 +608,9 @@ TEST(Provision, ADongleThatAnswersTheUidButCannotBeReadIsNotWrittenOver) {
     unreadable.uid = PlanUid();
     run.plan.loggedUid = PlanUid();
     run.plan.count = 1;
-    run.library.calls = {{DongleEntry::Read, 1, CallScript::Answer, kFail}};
-    SendAwayThenProvisionB(run, kUnreadable);
+    // Read once more after a failure, it fails again.
+    run.library.calls = {{DongleEntry::Read, 1, CallScript::Answer, kFail}, {DongleEntry::Read, 2, CallScript::Answer, kFail}};
+    SendAwayThenProvisionB(run, Said(Msg::Unreadable, {CodeHex(kFail)}));
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
     ASSERT_EQ(run.Records().size(), 1u);
@@ -659,11 +669,14 @@ TEST(Provision, ADongleInterruptedAtTheReplugIsTakenUpAgain) {
         else if (Has(err, kPlugIn) && !run.library.ByHid(kA)->attached && replugs == 0)
             run.library.Plug(kA, true);
     };
-    EXPECT_EQ(run.Go(), kExitNoDongle) << "a wait timed out";
+    // Done again in the same run, the failed dongle is no longer to be put aside.
+    EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
     ASSERT_EQ(run.Records().size(), 2u) << run.host.console.err;
-    EXPECT_TRUE(Has(run.Records()[0], "\"reason\":\"timed out waiting for the re-plug\"")) << run.Records()[0];
+    EXPECT_TRUE(Has(run.Records()[0], "\"reason\":\"not plugged in again in time\"")) << run.Records()[0];
     EXPECT_TRUE(Has(run.Records()[1], "\"result\":\"ok\"")) << run.Records()[1];
+    EXPECT_TRUE(Has(run.Records()[1], "\"redoes\":1,")) << run.Records()[1];
+    EXPECT_FALSE(Has(run.host.console.err, Said(Msg::FailedListHeading))) << run.host.console.err;
     EXPECT_FALSE(Has(run.host.console.err, kAlreadyDone));
     ExpectFinished(run.library.ByHid(kA), true);
 }
@@ -697,7 +710,8 @@ TEST(Provision, TimeOuts) {
             }
             op.Act();
         };
-        EXPECT_EQ(run.Go(), kExitNoDongle) << run.host.console.err;
+        // The count was reached; the dongle nobody re-plugged is still to be put aside.
+        EXPECT_EQ(run.Go(), kExitFailed) << run.host.console.err;
         ExpectClean(run);
         ASSERT_EQ(run.Records().size(), 2u) << run.host.console.err;
         EXPECT_TRUE(Has(run.Records()[0], "\"step\":\"replug\"")) << run.Records()[0];
@@ -811,7 +825,25 @@ TEST(Provision, ALogThatCannotBeWrittenStopsTheSeries) {
     ExpectClean(run);
     EXPECT_TRUE(run.summary.logFailed);
     EXPECT_EQ(run.library.Count(DongleEntry::GenUid), 1);
-    EXPECT_TRUE(Has(run.host.console.err, Said(Msg::LogFailed)));
+    // Not shown, not counted, and left unfinished: its mark is back in its last block.
+    EXPECT_TRUE(run.screen.Results().empty());
+    EXPECT_EQ(run.summary.provisioned, 0);
+    EXPECT_EQ(run.summary.unrecorded, 1);
+    EXPECT_NE(std::memcmp(run.library.ByHid(kA)->blocks[kBlockCount - 1], run.plan.blocks[kBlockCount - 1].data(),
+                          kBlockBytes),
+              0);
+    EXPECT_TRUE(Has(run.host.console.err, Said(Msg::LogFailedInHand, {"1"}))) << run.host.console.err;
+}
+
+// A log on a full disk cannot take the next record: no dongle is touched.
+TEST(Provision, ALogWithNoRoomForARecordTouchesNoDongle) {
+    Series run;
+    run.library.Add(kA);
+    run.host.log.full = true;
+    EXPECT_EQ(run.Go(), kExitFailed);
+    EXPECT_TRUE(run.summary.logFailed);
+    EXPECT_EQ(run.library.Count(DongleEntry::Open), 0);
+    EXPECT_TRUE(Has(run.host.console.err, Said(Msg::LogFailed))) << run.host.console.err;
 }
 
 TEST(Provision, WaitsPollAtTheirIntervalAndNeverSpin) {
@@ -839,7 +871,7 @@ TEST(Provision, JsonPrintsOneObjectPerLineWithTheTimeAndWhatIsAwaited) {
     EXPECT_GE(lines, 3u);
     EXPECT_TRUE(Has(out, "{\"event\":\"waiting\",\"time\":\"2026-01-01T00:00:00Z\",\"awaiting\":\"replug\","))
         << out;
-    EXPECT_TRUE(Has(out, "{\"event\":\"replug\",\"time\":\"2026-01-01T00:00:00Z\",\"uid\":" +
+    EXPECT_TRUE(Has(out, "{\"event\":\"replug\",\"time\":\"2026-01-01T00:00:00Z\",\"seq\":1,\"uid\":" +
                              std::to_string(PlanUid()) + ","))
         << out;
     EXPECT_TRUE(Has(out, "{\"event\":\"dongle\",\"seq\":1,"));
@@ -887,7 +919,7 @@ TEST(ProvisionStation, OneShortLinePerDongleTheTallyInTheTitleAndABeepPerFailure
         EXPECT_EQ(Has(err, "    hid 2b000003  uid " + std::to_string(PlanUid()) + "  rw  crc32 " + crc), quietAndVerbose)
             << err;
         EXPECT_TRUE(Has(err, "\n3 provisioned, 1 failed\nFailed dongles (put aside):\n"
-                             "  #2  2b000002  09:00:00  writing (block 0): the library failed (code fffffff9)\n"))
+                             "  #2  2b000002  09:00:00  writing (block 4): the library failed (code fffffff9)\n"))
             << err;
         EXPECT_TRUE(run.host.console.out.empty()) << run.host.console.out;
     }
@@ -924,12 +956,21 @@ TEST(ProvisionStation, AWrongFileAndAShortSeriesAreSaidAtTheEnd) {
         << err;
 }
 
-// What a new run learns from the log it appends to.
-TEST(ReadLogHistory, TakesTheLastWholeRecordAndTheUidOfThisFile) {
-    const std::string ok7 = R"({"seq":7,"configCrc32":"aaaa0001","uid":-5,"result":"ok"})";
-    const std::string ok8other = R"({"seq":8,"configCrc32":"bbbb0002","uid":9,"result":"ok"})";
-    const std::string failed9 = R"({"seq":9,"configCrc32":"aaaa0001","uid":11,"result":"failed"})";
-    const std::string old3 = R"({"seq":3,"uid":4,"result":"ok"})";  // before records named their file
+// What a new run learns from the log it appends to: the sequence goes on, and
+// the UID of the same product with the same protection (a library may give a
+// read-only dongle another UID), whether or not the file was saved with its
+// user ID since (the product's CRC leaves the user ID out).
+TEST(ReadLogHistory, TakesTheLastWholeRecordAndTheUidOfThisProduct) {
+    const std::string ok7 = R"({"seq":7,"configCrc32":"aaaa0001","protect":"rw","uid":-5,"result":"ok"})";
+    const std::string ok8other = R"({"seq":8,"configCrc32":"bbbb0002","protect":"rw","uid":9,"result":"ok"})";
+    const std::string failed9 = R"({"seq":9,"configCrc32":"aaaa0001","protect":"rw","uid":11,"result":"failed"})";
+    const std::string old3 = R"({"seq":3,"protect":"rw","uid":4,"result":"ok"})";  // before records named their file
+    const std::string ro10 = R"({"seq":10,"configCrc32":"aaaa0001","protect":"ro","uid":12,"result":"ok"})";
+    // Saved once more with its user ID: another file, the same product.
+    const std::string resaved11 =
+        R"({"seq":11,"configCrc32":"cccc0003","productCrc32":"pppp0001","protect":"rw","uid":-6,"result":"ok"})";
+    const std::string otherProduct12 =
+        R"({"seq":12,"configCrc32":"aaaa0001","productCrc32":"qqqq0002","protect":"rw","uid":13,"result":"ok"})";
     struct Case {
         const char* name;
         std::string log;
@@ -944,13 +985,17 @@ TEST(ReadLogHistory, TakesTheLastWholeRecordAndTheUidOfThisFile) {
         {"NoLineEndAtTheEnd", ok7 + "\r\n" + ok8other, 8, -5, 0},
         {"FailedAndOtherFilesGiveNoUid", failed9 + "\n" + ok8other + "\n" + old3 + "\n", 3, std::nullopt, 0},
         {"LinesThatAreNoRecord", "hello\n[1]\n{\"seq\":\"x\"}\n\n" + ok7 + "\n", 7, -5, 3},
+        {"ReadOnlyRunGivesNoUidToReadWrite", ok7 + "\n" + ro10 + "\n", 10, -5, 0},
+        {"SameProductSavedWithItsUserId", ok7 + "\n" + resaved11 + "\n", 11, -6, 0},
+        {"ProductCrcDecidesWhereItIsLogged", ok7 + "\n" + otherProduct12 + "\n", 12, -5, 0},
     };
     for (const Case& c : cases) {
-        const LogHistory history = ReadLogHistory(c.log, "", "aaaa0001", ProtectMode::ReadWrite);
+        const LogHistory history = ReadLogHistory(c.log, "pppp0001", "aaaa0001", ProtectMode::ReadWrite);
         EXPECT_EQ(history.lastSeq, c.lastSeq) << c.name;
         EXPECT_EQ(history.loggedUid, c.uid) << c.name;
         EXPECT_EQ(history.skippedLines, c.skipped) << c.name;
     }
+    EXPECT_EQ(ReadLogHistory(ok7 + "\n" + ro10 + "\n", "pppp0001", "aaaa0001", ProtectMode::ReadOnly).loggedUid, 12);
 }
 
 // A record from a configuration file: the window's limits, nothing cut.

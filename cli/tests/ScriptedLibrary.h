@@ -137,7 +137,9 @@ struct ScriptedHost {
     } stop;
     struct Log final : LogSink {
         std::vector<std::string> lines;
-        int failAt = 0;  // the Append that fails, 1-based; 0: none
+        int failAt = 0;     // the Append that fails, 1-based; 0: none
+        bool full = false;  // no room for another record
+        bool Reserve(size_t) override { return !full; }
         bool Append(std::string_view line) override {
             if (failAt && static_cast<int>(lines.size()) + 1 == failAt) return false;
             lines.emplace_back(line);
