@@ -330,6 +330,17 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
     StopAtRemoval(run);
     const int exitCode = run.Go();
     ExpectClean(run);
+    if (std::string(c.result) == "none") {
+        // Sent away untouched, and taken up anew once plugged in again.
+        EXPECT_TRUE(Has(run.host.console.err, Said(Msg::Unreadable, {CodeHex(kFail)}) + "\n" + kPlugIn))
+            << run.host.console.err;
+        int takeUps = 0;
+        for (const std::string& call : run.library.trace) {
+            if (call.rfind("Open(0,0)", 0) == 0) ++takeUps;
+            if (call.rfind("Write", 0) == 0) EXPECT_EQ(takeUps, 2) << call;
+        }
+        return;
+    }
     ASSERT_EQ(run.Records().size(), 1u);
     const std::string& record = run.Records()[0];
     EXPECT_TRUE(Has(record, std::string("\"result\":\"") + c.result + "\"")) << record;
@@ -348,35 +359,40 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
 
 using S = CallScript;
 const int32_t kGone = kCodeDongleGone;
-// Reads 1-5 read back the written blocks, 6 looks for the mark after the
-// re-plug, 7-11 read back the finished dongle. Opens 2 and 3 look for the new
-// UID before the re-plug.
+// At the take-up reads 1-5 look at what the dongle holds; writes 1-5 write
+// block 4 (the mark), then blocks 0-3; reads 6-10 read them back; open 2 looks
+// for the new UID, open 3 and read 11 for the mark. After the re-plug open 6
+// and read 13 find the dongle in hand, write 6 gives block 4 its text, reads
+// 14-18 read the finished dongle back.
 INSTANTIATE_TEST_SUITE_P(
     Steps, ProvisionFailure,
     ::testing::Values(
-        FailureCase{"OpenFails", {{DongleEntry::Open, 1, S::Answer, kFail}}, "failed", "open", "null", "-7"},
-        FailureCase{"WriteFails", {{DongleEntry::Write, 3, S::Answer, kFail}}, "failed", "write", "2", "-7"},
-        FailureCase{"ReadBackFails", {{DongleEntry::Read, 4, S::Answer, kFail}}, "failed", "read-back", "3", "-7"},
+        // An open that fails at the take-up sends the dongle away untouched.
+        FailureCase{"OpenFails", {{DongleEntry::Open, 1, S::Answer, kFail}}, "none", "", "", ""},
+        FailureCase{"WriteFails", {{DongleEntry::Write, 3, S::Answer, kFail}}, "failed", "write", "1", "-7"},
+        FailureCase{"ReadBackFails", {{DongleEntry::Read, 9, S::Answer, kFail}}, "failed", "read-back", "3", "-7"},
         FailureCase{"GenUidFails", {{DongleEntry::GenUid, 1, S::Answer, kFail}}, "failed", "generate-uid", "null",
                     "-7"},
+        // A read that fails once at the take-up is read again.
+        FailureCase{"InspectionReadFailsOnce", {{DongleEntry::Read, 4, S::Answer, kFail}}, "ok", "", "", ""},
         // After the re-plug the open is tried again for a while: one failure is no fault.
-        FailureCase{"ReopenFailsOnce", {{DongleEntry::Open, 4, S::Answer, kFail}}, "ok", "", "", ""},
-        FailureCase{"MarkReadFailsOnce", {{DongleEntry::Read, 6, S::Answer, kFail}}, "ok", "", "", ""},
+        FailureCase{"ReopenFailsOnce", {{DongleEntry::Open, 6, S::Answer, kFail}}, "ok", "", "", ""},
+        FailureCase{"MarkReadFailsOnce", {{DongleEntry::Read, 13, S::Answer, kFail}}, "ok", "", "", ""},
         FailureCase{"WriteAfterReplugFails", {{DongleEntry::Write, 6, S::Answer, kFail}}, "failed",
                     "write-after-replug", "4", "-7"},
         FailureCase{"ProtectFails", {{DongleEntry::GenUid, 2, S::Answer, kFail}}, "failed", "protect", "null", "-7",
                     true},
-        FailureCase{"ReadAfterReplugFails", {{DongleEntry::Read, 9, S::Answer, kFail}}, "failed",
+        FailureCase{"ReadAfterReplugFails", {{DongleEntry::Read, 16, S::Answer, kFail}}, "failed",
                     "read-after-replug", "2", "-7"},
-        FailureCase{"DifferenceOnReadBack", {{DongleEntry::Read, 2, S::CorruptRead}}, "failed", "read-back", "1",
+        FailureCase{"DifferenceOnReadBack", {{DongleEntry::Read, 7, S::CorruptRead}}, "failed", "read-back", "1",
                     "null"},
-        FailureCase{"DifferenceAfterReplug", {{DongleEntry::Read, 10, S::CorruptRead}}, "failed",
+        FailureCase{"DifferenceAfterReplug", {{DongleEntry::Read, 17, S::CorruptRead}}, "failed",
                     "read-after-replug", "3", "null"},
-        FailureCase{"PulledWhileWriting", {{DongleEntry::Write, 2, S::PullAfter}}, "failed", "write", "2",
+        FailureCase{"PulledWhileWriting", {{DongleEntry::Write, 2, S::PullAfter}}, "failed", "write", "1",
                     std::to_string(kGone)},
         FailureCase{"PulledBeforeGenUid", {{DongleEntry::GenUid, 1, S::PullBefore}}, "failed", "generate-uid", "null",
                     std::to_string(kGone)},
-        FailureCase{"PulledWhileReadingAfterReplug", {{DongleEntry::Read, 8, S::PullAfter}}, "failed",
+        FailureCase{"PulledWhileReadingAfterReplug", {{DongleEntry::Read, 15, S::PullAfter}}, "failed",
                     "read-after-replug", "2", std::to_string(kGone)},
         FailureCase{"UidDoesNotTakeEffect", {{DongleEntry::GenUid, 1, S::NoUidChange}}, "failed", "reopen", "null",
                     std::to_string(kCodeUidNotFound)},

@@ -192,7 +192,7 @@ struct Tool {
         FillField(file.seedBytes, "seed");
         host.platform.configs["good.RK2"] = file;
         const uint32_t hid = library.dongles[0].hid;
-        library.operatorSteps = {{OperatorStep::Detach, hid}, {OperatorStep::Attach, hid}};
+        library.operatorSteps = {{OperatorStep::Detach, hid}, {OperatorStep::Attach, hid}, {OperatorStep::Detach, hid}};
     }
 };
 
@@ -777,7 +777,7 @@ TEST(ToolProvision, AnEarlierRunsUidForTheSameFileIsTheSeries) {
         tool.GoodSeries();
         const std::string crc = sameFile ? ConfigCrcOf(tool.host.platform.configs["good.RK2"]) : "other";
         tool.host.platform.files["provision.jsonl"] =
-            "{\"seq\":3,\"configCrc32\":\"" + crc + "\",\"uid\":12345,\"result\":\"ok\"}\n";
+            "{\"seq\":3,\"configCrc32\":\"" + crc + "\",\"protect\":\"rw\",\"uid\":12345,\"result\":\"ok\"}\n";
         const int exitCode = tool.Run({"provision", "good.RK2", "--count", "1"});
         EXPECT_EQ(exitCode, sameFile ? kExitFailed : kExitOk) << tool.host.console.err;
         ASSERT_EQ(tool.host.log.lines.size(), 1u);
