@@ -129,6 +129,8 @@ std::optional<double> ParseUtcTime(std::string_view text) {
 
 void ReadLog(const std::string& name, std::string_view text, LogTable& table) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // A JSON Lines log never holds a zero byte: these are room made for a record.
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
     int lineNumber = 0;
     size_t at = 0;
     while (at < text.size()) {

@@ -53,7 +53,8 @@ struct LogTable {
 };
 
 // Adds the records of one log's text to the table. `name` is how the log is
-// named in the output.
+// named in the output. Zero bytes at the end are room that a running series
+// made for its next record, no line.
 void ReadLog(const std::string& name, std::string_view text, LogTable& table);
 
 // The name a record without a station or run is grouped under.

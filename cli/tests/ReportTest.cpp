@@ -132,6 +132,15 @@ TEST(Report, SumsUpStationsRunsFailuresWorkingTimeAndSpeed) {
     EXPECT_EQ(summary.hours.back().tally.failed, 2);
 }
 
+// Zero bytes at the end of a running series' log are room made for its next
+// record: no line, not one cut short.
+TEST(Report, RoomForTheNextRecordIsNoLine) {
+    LogTable table;
+    ReadLog("live.jsonl", std::string(kOld) + "\n" + std::string(65, '\0'), table);
+    EXPECT_EQ(table.records.size(), 1u);
+    EXPECT_TRUE(table.skipped.empty());
+}
+
 TEST(Report, EmptyLogsGiveAReportWithoutFigures) {
     LogTable table;
     ReadLog("empty.jsonl", "\n\n", table);
