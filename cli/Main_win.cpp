@@ -128,8 +128,8 @@ public:
         SYSTEMTIME now;
         ::GetSystemTime(&now);
         char text[32];
-        std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay,
-                      now.wHour, now.wMinute, now.wSecond);
+        std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", now.wYear, now.wMonth, now.wDay,
+                      now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
         return text;
     }
     std::string LocalTimeOfDay() override { return LocalClock(); }
