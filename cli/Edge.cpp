@@ -27,6 +27,10 @@ std::optional<std::string> ReadAllBytes(const ReadSome& read, size_t limit, std:
     return bytes;
 }
 
+bool HoldConsoleAtEnd(const ConsoleAtEnd& console) {
+    return console.onlyProcess && console.inputIsConsole && console.errorIsConsole && !console.json;
+}
+
 bool RecordLog::Open(std::string& reason) {
     uint64_t size = 0;
     if (!file.Size(size, reason)) return false;

@@ -114,11 +114,42 @@ public:
     Lang UiLanguage() const override { return SystemLang(); }
     bool ColourWanted() override { return ::ColourWanted(screen); }
     // Korean texts are code page 949 bytes whatever the system's ANSI code page.
-    void UseLanguage(Lang lang) override { ::SetConsoleOutputCP(ConsoleCodePageFor(lang, ::GetACP())); }
+    void UseLanguage(Lang lang) override {
+        language = lang;
+        ::SetConsoleOutputCP(ConsoleCodePageFor(lang, ::GetACP()));
+    }
+
+    ConsoleAtEnd AtEnd(bool json) const {
+        ConsoleAtEnd at;
+        // Two places: "1" means this process alone, a larger buffer is not needed to tell.
+        DWORD processes[2];
+        at.onlyProcess = ::GetConsoleProcessList(processes, 2) == 1;
+        DWORD mode = 0;
+        at.inputIsConsole = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+        at.errorIsConsole = ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+        at.json = json;
+        return at;
+    }
+
+    // Asks for Enter, in the language the console was switched to (or the
+    // system's), and waits for it; the end of the input or Ctrl+C ends the wait too.
+    void HoldUntilEnter() {
+        const Lang lang = language.value_or(UiLanguage());
+        UseLanguage(lang);
+        Err(Text(lang, Msg::PressEnterToClose));
+        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        // Keys pressed while the tool ran do not answer a question not yet asked.
+        ::FlushConsoleInputBuffer(input);
+        char c = 0;
+        DWORD got = 0;
+        while (::ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+        }
+    }
 
 private:
     std::string outFailure;
     WinStationConsole screen;
+    std::optional<Lang> language;  // what UseLanguage switched to
 };
 
 class WinClock final : public Clock {
@@ -455,8 +486,12 @@ int main(int argc, char** argv) {
     WinClock clock;
     WinPlatform platform;
     Host host{console, clock, stop, platform};
-    const int exitCode = RunTool(args, host);
-    if (consoleCodePage) ::SetConsoleOutputCP(consoleCodePage);
+    bool json = false;
+    const int exitCode = RunTool(args, host, &json);
+    // The work is done: closing the window no longer waits for it.
     if (finished) ::SetEvent(finished);
+    // A console of the tool's own closes with it: its last lines stay until Enter.
+    if (HoldConsoleAtEnd(console.AtEnd(json))) console.HoldUntilEnter();
+    if (consoleCodePage) ::SetConsoleOutputCP(consoleCodePage);
     return exitCode;
 }

@@ -980,6 +980,33 @@ TEST(Edge, RoomLeftAtTheEndIsCutAtOpen) {
     }
 }
 
+// The console the tool was given of its own (a double click, a shortcut) waits
+// for Enter at the end; a console shared with a shell, redirection and --json do not.
+TEST(Edge, OnlyTheToolsOwnConsoleWaitsForAPersonAtTheEnd) {
+    const struct {
+        const char* what;
+        ConsoleAtEnd at;
+        bool hold;
+    } cases[] = {
+        {"own console", {true, true, true, false}, true},
+        {"a shell's console", {false, true, true, false}, false},
+        {"input from a file", {true, false, true, false}, false},
+        {"standard error to a file", {true, true, false, false}, false},
+        {"--json", {true, true, true, true}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HoldConsoleAtEnd(c.at), c.hold) << c.what;
+
+    // Whether the output was JSON reaches the Windows main, also from a line that does not parse.
+    Tool tool;
+    bool json = false;
+    RunTool({"find", "--json"}, tool.own, &json);
+    EXPECT_TRUE(json);
+    RunTool({"--json", "frobnicate"}, tool.own, &json);
+    EXPECT_TRUE(json);
+    RunTool({"find"}, tool.own, &json);
+    EXPECT_FALSE(json);
+}
+
 TEST(Edge, AFailedReadOrWriteIsNeverTakenForTheEnd) {
     std::string reason;
     int reads = 0;
