@@ -1,5 +1,7 @@
 #include "cli/Edge.h"
 
+#include <algorithm>
+
 bool WriteAllBytes(std::string_view bytes, const WriteSome& write, std::string& reason) {
     while (!bytes.empty()) {
         size_t written = 0;
@@ -25,18 +27,87 @@ std::optional<std::string> ReadAllBytes(const ReadSome& read, size_t limit, std:
     return bytes;
 }
 
-bool AppendRecord(RecordFile& file, std::string_view line, bool& needsLineBreak, std::string& reason) {
-    uint64_t before = 0;
-    if (!file.Size(before, reason)) return false;
+bool HoldConsoleAtEnd(const ConsoleAtEnd& console) {
+    return console.onlyProcess && console.inputIsConsole && console.errorIsConsole && !console.json;
+}
+
+bool RecordLog::Open(std::string& reason) {
+    uint64_t size = 0;
+    if (!file.Size(size, reason)) return false;
+    // From the end back to the last byte that is not zero.
+    uint64_t end = size;
+    char last = '\n';
+    char buffer[4096];
+    while (end > 0) {
+        const size_t part = static_cast<size_t>(std::min<uint64_t>(end, sizeof buffer));
+        size_t got = 0;
+        if (!file.ReadAt(end - part, buffer, part, got, reason)) return false;
+        if (got != part) {
+            reason = "the file ended before its size";
+            return false;
+        }
+        size_t i = part;
+        while (i > 0 && buffer[i - 1] == '\0') --i;
+        if (i > 0) {
+            end -= part - i;
+            last = buffer[i - 1];
+            break;
+        }
+        end -= part;
+    }
+    if (end < size) {
+        std::string why;
+        if (!file.Truncate(end, why) || !file.Flush(why)) {
+            reason = "the room left for a record at its end cannot be cut off (" + why + ")";
+            return false;
+        }
+    }
+    needsLineBreak = last != '\n';
+    recordsEnd.reset();
+    return true;
+}
+
+bool RecordLog::Reserve(size_t bytes, std::string& reason) {
+    uint64_t size = 0;
+    if (!file.Size(size, reason)) return false;
+    const uint64_t end = recordsEnd.value_or(size);
+    const uint64_t room = size > end ? size - end : 0;
+    const uint64_t needed = uint64_t{bytes} + 1 + (needsLineBreak ? 1 : 0);
+    if (room >= needed) return true;
+    const std::string zeros(static_cast<size_t>(needed - room), '\0');
+    if (file.WriteAt(size, zeros, reason) && file.Flush(reason)) {
+        recordsEnd = end;
+        return true;
+    }
+    TakeBack(size, "the room", reason);
+    return false;
+}
+
+bool RecordLog::Append(std::string_view line, std::string& reason) {
+    uint64_t at = 0;
+    if (recordsEnd) {
+        at = *recordsEnd;
+    } else if (!file.Size(at, reason)) {
+        return false;
+    }
     std::string text = needsLineBreak ? "\n" : "";
     text += line;
     text += '\n';
-    if (file.WriteAtEnd(text, reason) && file.Flush(reason)) {
+    // Into the room made for it, then the room that is left is cut off.
+    if (file.WriteAt(at, text, reason) && (!recordsEnd || file.Truncate(at + text.size(), reason)) &&
+        file.Flush(reason)) {
         needsLineBreak = false;
+        recordsEnd.reset();
         return true;
     }
-    std::string undo;
-    if (!file.Truncate(before, undo) || !file.Flush(undo))
-        reason += "; the partial record could not be taken back (" + undo + ")";
+    // The room goes with the record: the file ends where the records did.
+    recordsEnd.reset();
+    TakeBack(at, "the partial record", reason);
     return false;
+}
+
+void RecordLog::TakeBack(uint64_t size, const char* what, std::string& reason) {
+    std::string undo;
+    if (!file.Truncate(size, undo) || !file.Flush(undo))
+        reason += std::string("; ") + what + " could not be taken back (" + undo + ")";
 }

@@ -17,6 +17,20 @@ using WriteSome = std::function<bool(std::string_view bytes, size_t& written, st
 // reason when the system refused.
 using ReadSome = std::function<bool(char* buffer, size_t size, size_t& got, std::string& reason)>;
 
+// What the tool knows at its end about the console it ran in.
+struct ConsoleAtEnd {
+    bool onlyProcess = false;     // no other process is attached: the console closes with the tool
+    bool inputIsConsole = false;  // standard input is the console, not a file or a pipe
+    bool errorIsConsole = false;  // standard error shows on it
+    bool json = false;            // --json: the output is for a script
+};
+
+// Whether to ask for Enter before the tool ends. Started by a double click or
+// a shortcut, the tool has a console of its own that closes when it ends, and
+// its last lines (a series' summary) would go with it; a person at that
+// console can answer, and nothing was asked for a script.
+bool HoldConsoleAtEnd(const ConsoleAtEnd& console);
+
 // Writes every byte, or returns false with the reason (a write that makes no
 // progress is a failure).
 bool WriteAllBytes(std::string_view bytes, const WriteSome& write, std::string& reason);
@@ -29,14 +43,46 @@ std::optional<std::string> ReadAllBytes(const ReadSome& read, size_t limit, std:
 struct RecordFile {
     virtual ~RecordFile() = default;
     virtual bool Size(uint64_t& size, std::string& reason) = 0;
-    // Writes at the end of the file.
-    virtual bool WriteAtEnd(std::string_view bytes, std::string& reason) = 0;
+    // Reads up to `size` bytes from `offset`; fewer only at the end of the file.
+    virtual bool ReadAt(uint64_t offset, char* buffer, size_t size, size_t& got, std::string& reason) = 0;
+    // Writes at `offset` (at most the file's size); bytes past the end grow the file.
+    virtual bool WriteAt(uint64_t offset, std::string_view bytes, std::string& reason) = 0;
     virtual bool Flush(std::string& reason) = 0;
     virtual bool Truncate(uint64_t size, std::string& reason) = 0;
 };
 
-// Appends one record as a line of its own and has it on disk before it
-// returns. A record is written whole or not at all: when any step fails, the
-// file goes back to its size before the record, and the reason is given.
-// `needsLineBreak`: the file's last line lacks its end (a hand edit).
-bool AppendRecord(RecordFile& file, std::string_view line, bool& needsLineBreak, std::string& reason);
+// The log's records in a RecordFile, one line each. A record is written whole
+// or not at all and is on disk before Append returns: when any step fails, the
+// file goes back to where the records ended, and the reason is given.
+//
+// Room for the next record can be made before a dongle is touched: Reserve
+// writes zero bytes at the end (real ones, so that a sparse-capable file
+// system allocates them too) and flushes them; the next Append writes its
+// record over them and cuts the file at the record's end, so that a full disk
+// cannot refuse it. A JSON Lines log never holds a zero byte: zero bytes at
+// the end are room that a tool made and did not use (it was killed), and Open
+// cuts them off.
+class RecordLog {
+public:
+    explicit RecordLog(RecordFile& file) : file(file) {}
+
+    // Takes the file as it was left: zero bytes at its end are cut off, and a
+    // last line without its end (a hand edit) gets one before the next record.
+    bool Open(std::string& reason);
+    // Makes room for a line of up to `bytes` bytes with its line end (and the
+    // line end the last line lacks). Room left from an earlier call counts.
+    // False with the file as it was when there is no room.
+    bool Reserve(size_t bytes, std::string& reason);
+    // Appends one record as a line of its own, into the room made for it if
+    // there is any, and has it on disk before it returns.
+    bool Append(std::string_view line, std::string& reason);
+
+private:
+    // Cuts the file back to `size` after a failed step; the reason of the
+    // failure gets the undo's own when that fails too. `what` was written.
+    void TakeBack(uint64_t size, const char* what, std::string& reason);
+
+    RecordFile& file;
+    bool needsLineBreak = false;
+    std::optional<uint64_t> recordsEnd;  // set while zero bytes after the records are room for the next one
+};

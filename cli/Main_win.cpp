@@ -114,11 +114,42 @@ public:
     Lang UiLanguage() const override { return SystemLang(); }
     bool ColourWanted() override { return ::ColourWanted(screen); }
     // Korean texts are code page 949 bytes whatever the system's ANSI code page.
-    void UseLanguage(Lang lang) override { ::SetConsoleOutputCP(ConsoleCodePageFor(lang, ::GetACP())); }
+    void UseLanguage(Lang lang) override {
+        language = lang;
+        ::SetConsoleOutputCP(ConsoleCodePageFor(lang, ::GetACP()));
+    }
+
+    ConsoleAtEnd AtEnd(bool json) const {
+        ConsoleAtEnd at;
+        // Two places: "1" means this process alone, a larger buffer is not needed to tell.
+        DWORD processes[2];
+        at.onlyProcess = ::GetConsoleProcessList(processes, 2) == 1;
+        DWORD mode = 0;
+        at.inputIsConsole = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+        at.errorIsConsole = ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+        at.json = json;
+        return at;
+    }
+
+    // Asks for Enter, in the language the console was switched to (or the
+    // system's), and waits for it; the end of the input or Ctrl+C ends the wait too.
+    void HoldUntilEnter() {
+        const Lang lang = language.value_or(UiLanguage());
+        UseLanguage(lang);
+        Err(Text(lang, Msg::PressEnterToClose));
+        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        // Keys pressed while the tool ran do not answer a question not yet asked.
+        ::FlushConsoleInputBuffer(input);
+        char c = 0;
+        DWORD got = 0;
+        while (::ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+        }
+    }
 
 private:
     std::string outFailure;
     WinStationConsole screen;
+    std::optional<Lang> language;  // what UseLanguage switched to
 };
 
 class WinClock final : public Clock {
@@ -128,8 +159,8 @@ public:
         SYSTEMTIME now;
         ::GetSystemTime(&now);
         char text[32];
-        std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay,
-                      now.wHour, now.wMinute, now.wSecond);
+        std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", now.wYear, now.wMonth, now.wDay,
+                      now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
         return text;
     }
     std::string LocalTimeOfDay() override { return LocalClock(); }
@@ -154,20 +185,33 @@ public:
         size = static_cast<uint64_t>(value.QuadPart);
         return true;
     }
-    bool WriteAtEnd(std::string_view bytes, std::string& reason) override {
-        LARGE_INTEGER zero{};
-        if (!::SetFilePointerEx(file, zero, nullptr, FILE_END)) return Failed(reason);
+    bool ReadAt(uint64_t offset, char* buffer, size_t size, size_t& got, std::string& reason) override {
+        if (!Seek(offset)) return Failed(reason);
+        got = 0;
+        while (got < size) {
+            DWORD done = 0;
+            if (!::ReadFile(file, buffer + got, static_cast<DWORD>(size - got), &done, nullptr)) return Failed(reason);
+            if (done == 0) break;
+            got += done;
+        }
+        return true;
+    }
+    bool WriteAt(uint64_t offset, std::string_view bytes, std::string& reason) override {
+        if (!Seek(offset)) return Failed(reason);
         return WriteAll(file, bytes, reason);
     }
     bool Flush(std::string& reason) override { return ::FlushFileBuffers(file) ? true : Failed(reason); }
     bool Truncate(uint64_t size, std::string& reason) override {
-        LARGE_INTEGER at{};
-        at.QuadPart = static_cast<LONGLONG>(size);
-        if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) return Failed(reason);
+        if (!Seek(size) || !::SetEndOfFile(file)) return Failed(reason);
         return true;
     }
 
 private:
+    bool Seek(uint64_t offset) {
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
+    }
     static bool Failed(std::string& reason) {
         reason = LastErrorText();
         return false;
@@ -176,23 +220,30 @@ private:
 };
 
 // Appends one whole record per call and flushes it to disk before returning;
-// a record that fails half way is taken back.
+// a record that fails half way is taken back. Room for the next record is made
+// with zero bytes at the end (see RecordLog).
 class FileLog final : public LogSink {
 public:
-    explicit FileLog(HANDLE file, bool needsLineBreak) : file(file), records(file), needsLineBreak(needsLineBreak) {}
+    explicit FileLog(HANDLE file) : file(file), records(file), log(records) {}
     ~FileLog() override { ::CloseHandle(file); }
     FileLog(const FileLog&) = delete;
     FileLog& operator=(const FileLog&) = delete;
 
+    // Takes over the file as a killed tool may have left it.
+    bool Open(std::string& reason) { return log.Open(reason); }
     bool Append(std::string_view line) override {
         std::string reason;
-        return AppendRecord(records, line, needsLineBreak, reason);
+        return log.Append(line, reason);
+    }
+    bool Reserve(size_t bytes) override {
+        std::string reason;
+        return log.Reserve(bytes, reason);
     }
 
 private:
     HANDLE file;
     LogFile records;
-    bool needsLineBreak;
+    RecordLog log;
 };
 
 // One series per machine: a named mutex held while the series runs, and a
@@ -354,17 +405,9 @@ public:
             reason = "the file is read-only";
             return nullptr;
         }
-        bool needsLineBreak = false;
-        LARGE_INTEGER size{};
-        if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-            LARGE_INTEGER last{};
-            last.QuadPart = size.QuadPart - 1;
-            char byte = '\n';
-            DWORD got = 0;
-            if (::SetFilePointerEx(file, last, nullptr, FILE_BEGIN) && ::ReadFile(file, &byte, 1, &got, nullptr))
-                needsLineBreak = got == 1 && byte != '\n';
-        }
-        return std::make_unique<FileLog>(file, needsLineBreak);
+        auto log = std::make_unique<FileLog>(file);
+        if (!log->Open(reason)) return nullptr;
+        return log;
     }
 
     std::optional<std::string> AnsiToUtf8(std::string_view text) override {
@@ -443,8 +486,12 @@ int main(int argc, char** argv) {
     WinClock clock;
     WinPlatform platform;
     Host host{console, clock, stop, platform};
-    const int exitCode = RunTool(args, host);
-    if (consoleCodePage) ::SetConsoleOutputCP(consoleCodePage);
+    bool json = false;
+    const int exitCode = RunTool(args, host, &json);
+    // The work is done: closing the window no longer waits for it.
     if (finished) ::SetEvent(finished);
+    // A console of the tool's own closes with it: its last lines stay until Enter.
+    if (HoldConsoleAtEnd(console.AtEnd(json))) console.HoldUntilEnter();
+    if (consoleCodePage) ::SetConsoleOutputCP(consoleCodePage);
     return exitCode;
 }

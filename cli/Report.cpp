@@ -127,8 +127,16 @@ std::optional<double> ParseUtcTime(std::string_view text) {
     return static_cast<double>(days * 86400 + *hour * 3600 + *minute * 60 + *second) + fraction;
 }
 
+bool TimeBefore(std::string_view a, std::string_view b) {
+    const std::optional<double> first = ParseUtcTime(a), second = ParseUtcTime(b);
+    if (first && second) return *first < *second;
+    return a < b;
+}
+
 void ReadLog(const std::string& name, std::string_view text, LogTable& table) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // A JSON Lines log never holds a zero byte: these are room made for a record.
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
     int lineNumber = 0;
     size_t at = 0;
     while (at < text.size()) {
@@ -195,8 +203,8 @@ ReportSummary Summarize(const LogTable& table) {
         run.station = station;
         run.run = GroupName(record.run);
         if (!record.time.empty()) {
-            if (run.first.empty() || record.time < run.first) run.first = record.time;
-            if (record.time > run.last) run.last = record.time;
+            if (run.first.empty() || TimeBefore(record.time, run.first)) run.first = record.time;
+            if (run.last.empty() || TimeBefore(run.last, record.time)) run.last = record.time;
         }
         const std::optional<double> start = ParseUtcTime(record.time);
         if (start) timed.emplace_back(*start, record.seconds.value_or(0));

@@ -19,7 +19,7 @@
 struct LogRecord {
     std::string source;  // "file:line", where the record was read
     std::optional<int64_t> seq;
-    std::string time;  // UTC, "2026-01-31T09:05:00Z"
+    std::string time;  // UTC, "2026-01-31T09:05:00.123Z" (older logs: "2026-01-31T09:05:00Z")
     std::optional<int64_t> hid;
     std::string hidHex;
     std::optional<int64_t> uid;
@@ -53,7 +53,8 @@ struct LogTable {
 };
 
 // Adds the records of one log's text to the table. `name` is how the log is
-// named in the output.
+// named in the output. Zero bytes at the end are room that a running series
+// made for its next record, no line.
 void ReadLog(const std::string& name, std::string_view text, LogTable& table);
 
 // The name a record without a station or run is grouped under.
@@ -116,6 +117,10 @@ inline constexpr double kIdleGapSeconds = 600;
 // Seconds since 1970 of a UTC time "YYYY-MM-DDTHH:MM:SSZ" (fraction allowed), or
 // nothing when the text has another form.
 std::optional<double> ParseUtcTime(std::string_view text);
+// Whether the log time `a` comes before `b`: by the instant when both are UTC
+// times (a record with milliseconds and one with whole seconds compare as
+// times, not as texts), else by the text.
+bool TimeBefore(std::string_view a, std::string_view b);
 
 ReportSummary Summarize(const LogTable& table);
 

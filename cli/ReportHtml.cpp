@@ -147,12 +147,13 @@ std::string Cell(const std::string& text, bool number = false) {
     return std::string(number ? "<td class=\"n\">" : "<td>") + HtmlEscape(text) + "</td>";
 }
 
-// A log's UTC time for people: "2026-01-31 09:05:00" (the headings say UTC).
+// A log's UTC time for people, to the second: "2026-01-31 09:05:00" (the
+// headings say UTC; the milliseconds stay in the log and the CSV).
 std::string ShownTime(const std::string& time) {
     std::string shown = time;
     if (ParseUtcTime(time)) {
         shown[10] = ' ';
-        shown.pop_back();
+        shown.resize(19);
     }
     return shown;
 }
@@ -189,8 +190,8 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
     std::string first, last;
     for (const LogRecord& record : table.records) {
         if (!ParseUtcTime(record.time)) continue;
-        if (first.empty() || record.time < first) first = record.time;
-        if (record.time > last) last = record.time;
+        if (first.empty() || TimeBefore(record.time, first)) first = record.time;
+        if (last.empty() || TimeBefore(last, record.time)) last = record.time;
     }
     std::string logs;
     for (const std::string& source : sources) logs += (logs.empty() ? "" : ", ") + source;

@@ -513,8 +513,9 @@ std::optional<size_t> FirstInvalidAnsiByte(Platform& platform, std::string_view 
     return 0;
 }
 
-int RunTool(const std::vector<std::string>& args, Host& host) {
+int RunTool(const std::vector<std::string>& args, Host& host, bool* json) {
     const CommandLine line = ParseCommandLine(Commands(), args);
+    if (json) *json = line.json;
     Output out(host.console, host.platform, line.json, line.command ? line.command->name : "");
     int exitCode = kExitOk;
     if (!line.error.empty()) {

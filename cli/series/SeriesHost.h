@@ -12,7 +12,8 @@ struct Clock {
     virtual ~Clock() = default;
     // Seconds on a clock that only goes forward, for durations and time-outs.
     virtual double Seconds() = 0;
-    // The current time in UTC as ISO 8601 to the second: "2026-01-31T09:05:00Z".
+    // The current time in UTC as ISO 8601 with milliseconds:
+    // "2026-01-31T09:05:00.123Z" (logs of older tools have whole seconds).
     virtual std::string UtcTimestamp() = 0;
     // The local time of day as "14:05:07", for people at the station (the log
     // keeps UTC); empty where the platform gives none, and nothing shows it.

@@ -132,6 +132,15 @@ TEST(Report, SumsUpStationsRunsFailuresWorkingTimeAndSpeed) {
     EXPECT_EQ(summary.hours.back().tally.failed, 2);
 }
 
+// Zero bytes at the end of a running series' log are room made for its next
+// record: no line, not one cut short.
+TEST(Report, RoomForTheNextRecordIsNoLine) {
+    LogTable table;
+    ReadLog("live.jsonl", std::string(kOld) + "\n" + std::string(65, '\0'), table);
+    EXPECT_EQ(table.records.size(), 1u);
+    EXPECT_TRUE(table.skipped.empty());
+}
+
 TEST(Report, EmptyLogsGiveAReportWithoutFigures) {
     LogTable table;
     ReadLog("empty.jsonl", "\n\n", table);
@@ -149,9 +158,47 @@ TEST(Report, ReadsUtcTimesOfTheLogsFormOnly) {
     EXPECT_EQ(ParseUtcTime("2026-01-31T09:05:00Z"), 1769850300.0);
     EXPECT_EQ(ParseUtcTime("2024-02-29T23:59:59Z"), 1709251199.0);
     EXPECT_EQ(ParseUtcTime("2026-01-31T09:05:00.5Z"), 1769850300.5);
+    EXPECT_NEAR(*ParseUtcTime("2026-01-31T09:05:00.123Z"), 1769850300.123, 1e-6);
     for (const char* bad : {"", "2026-01-31 09:05:00Z", "2026-01-31T09:05:00", "2026-13-01T00:00:00Z",
-                            "2026-01-31T24:00:00Z", "2026-01-31T09:05:00+09:00", "2026-01-31T09:05:0xZ"})
+                            "2026-01-31T24:00:00Z", "2026-01-31T09:05:00+09:00", "2026-01-31T09:05:0xZ",
+                            "2026-01-31T09:05:00.Z", "2026-01-31T09:05:00.12aZ"})
         EXPECT_FALSE(ParseUtcTime(bad)) << bad;
+    // Whole seconds and milliseconds in one report compare as times.
+    EXPECT_TRUE(TimeBefore("2026-01-31T09:05:00Z", "2026-01-31T09:05:00.500Z"));
+    EXPECT_FALSE(TimeBefore("2026-01-31T09:05:00.500Z", "2026-01-31T09:05:00Z"));
+    EXPECT_TRUE(TimeBefore("2026-01-31T09:04:59.999Z", "2026-01-31T09:05:00Z"));
+}
+
+// The tool writes times with milliseconds: they fall into their hour, and a
+// gap or a stretch is measured with them.
+const std::string kMilliseconds =
+    "{\"seq\":1,\"time\":\"2026-01-31T09:59:59.900Z\",\"uid\":-7,\"result\":\"ok\",\"seconds\":0.2,"
+    "\"station\":\"LINE-3\",\"run\":\"2026-01-31T09:59:58.004Z\"}\n"
+    "{\"seq\":2,\"time\":\"2026-01-31T10:00:00.100Z\",\"uid\":-7,\"result\":\"ok\",\"seconds\":1.5,"
+    "\"station\":\"LINE-3\",\"run\":\"2026-01-31T09:59:58.004Z\"}\n"
+    // 600.1 s after the last dongle ended: a gap, where whole seconds would see 600.
+    "{\"seq\":3,\"time\":\"2026-01-31T10:10:01.700Z\",\"uid\":-7,\"result\":\"ok\",\"seconds\":1,"
+    "\"station\":\"LINE-3\",\"run\":\"2026-01-31T09:59:58.004Z\"}\n";
+
+TEST(Report, TimesWithMillisecondsGroupGapAndLastAsTimes) {
+    LogTable table;
+    ReadLog("line3.jsonl", kMilliseconds, table);
+    ASSERT_EQ(table.records.size(), 3u);
+    const ReportSummary summary = Summarize(table);
+    ASSERT_EQ(summary.hours.size(), 2u);
+    EXPECT_EQ(summary.hours[0].hour, "2026-01-31T09");
+    EXPECT_EQ(summary.hours[0].tally.provisioned, 1);
+    EXPECT_EQ(summary.hours[1].hour, "2026-01-31T10");
+    EXPECT_EQ(summary.hours[1].tally.provisioned, 2);
+    EXPECT_NEAR(summary.workingSeconds, 1.7 + 1, 1e-6);  // 09:59:59.900 to 10:00:01.600, then one second
+    EXPECT_DOUBLE_EQ(*summary.medianSeconds, 1);
+    ASSERT_EQ(summary.runs.size(), 1u);
+    EXPECT_EQ(summary.runs[0].first, "2026-01-31T09:59:59.900Z");
+    EXPECT_EQ(summary.runs[0].last, "2026-01-31T10:10:01.700Z");
+    // People read them to the second; the CSV keeps them whole.
+    const std::string page = ReportHtml(table, summary, {"line3.jsonl"});
+    EXPECT_TRUE(Has(page, "2026-01-31 09:59:59 to 2026-01-31 10:10:01 UTC")) << page;
+    EXPECT_TRUE(Has(ReportCsv(table), ",2026-01-31T10:00:00.100Z,"));
 }
 
 struct ReportRun {

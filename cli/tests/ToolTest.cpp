@@ -864,18 +864,27 @@ TEST(Texts, TheFirstInvalidByteIsWhereTheFirstBadCharacterBegins) {
     for (const auto& [text, at] : cases) EXPECT_EQ(FirstInvalidAnsiByte(platform, text), at) << HexBytes(text);
 }
 
-// A file of records in memory, whose writes and flushes fail where told.
+// A file of records in memory, alone on a disk of `capacity` bytes: a write
+// that would grow it past them writes what fits and fails, as on a full disk
+// (bytes written over take no new room); flushes fail where told.
 struct MemoryFile final : RecordFile {
     std::string bytes;
-    size_t writeRoom = std::string::npos;  // bytes a write gets in before it fails
+    size_t capacity = std::string::npos;
     bool flushFails = false;
     bool Size(uint64_t& size, std::string&) override {
         size = bytes.size();
         return true;
     }
-    bool WriteAtEnd(std::string_view part, std::string& reason) override {
-        bytes += part.substr(0, writeRoom);
-        if (part.size() <= writeRoom) return true;
+    bool ReadAt(uint64_t offset, char* buffer, size_t size, size_t& got, std::string&) override {
+        got = std::min<size_t>(size, bytes.size() - offset);
+        std::memcpy(buffer, bytes.data() + offset, got);
+        return true;
+    }
+    bool WriteAt(uint64_t offset, std::string_view part, std::string& reason) override {
+        const std::string_view fits = part.substr(0, capacity > offset ? capacity - offset : 0);
+        if (bytes.size() < offset + fits.size()) bytes.resize(offset + fits.size());
+        bytes.replace(offset, fits.size(), fits);
+        if (fits.size() == part.size()) return true;
         reason = "error 112, the disk is full";
         return false;
     }
@@ -889,25 +898,115 @@ struct MemoryFile final : RecordFile {
     }
 };
 
+std::string Zeros(size_t count) { return std::string(count, '\0'); }
+
 TEST(Edge, ALogRecordIsWrittenWholeOrNotAtAll) {
     MemoryFile file;
     file.bytes = "{\"seq\":1}";  // a last line without its end
-    bool needsLineBreak = true;
+    RecordLog log(file);
     std::string reason;
-    ASSERT_TRUE(AppendRecord(file, "{\"seq\":2}", needsLineBreak, reason));
+    ASSERT_TRUE(log.Open(reason)) << reason;
+    ASSERT_TRUE(log.Append("{\"seq\":2}", reason));
     EXPECT_EQ(file.bytes, "{\"seq\":1}\n{\"seq\":2}\n");
-    EXPECT_FALSE(needsLineBreak);
 
     const std::string before = file.bytes;
-    file.writeRoom = 4;
-    EXPECT_FALSE(AppendRecord(file, "{\"seq\":3}", needsLineBreak, reason));
+    file.capacity = before.size() + 4;
+    EXPECT_FALSE(log.Append("{\"seq\":3}", reason));
     EXPECT_EQ(file.bytes, before);
     EXPECT_EQ(reason, "error 112, the disk is full");
 
-    file.writeRoom = std::string::npos;
+    file.capacity = std::string::npos;
     file.flushFails = true;
-    EXPECT_FALSE(AppendRecord(file, "{\"seq\":3}", needsLineBreak, reason));
+    EXPECT_FALSE(log.Append("{\"seq\":3}", reason));
     EXPECT_EQ(file.bytes, before);
+}
+
+// Room made before a dongle is touched: zero bytes on disk that the record
+// then takes, however full the disk has become meanwhile.
+TEST(Edge, RoomMadeForARecordKeepsItFromAFullDisk) {
+    MemoryFile file;
+    file.bytes = "{\"seq\":1}\n";
+    RecordLog log(file);
+    std::string reason;
+    ASSERT_TRUE(log.Open(reason));
+    ASSERT_TRUE(log.Reserve(64, reason)) << reason;
+    EXPECT_EQ(file.bytes, "{\"seq\":1}\n" + Zeros(65)) << "the line and its end";
+    ASSERT_TRUE(log.Reserve(20, reason));
+    EXPECT_EQ(file.bytes.size(), 10u + 65u) << "room made before counts";
+
+    file.capacity = file.bytes.size();  // the disk is full now
+    ASSERT_TRUE(log.Append("{\"seq\":2}", reason)) << reason;
+    EXPECT_EQ(file.bytes, "{\"seq\":1}\n{\"seq\":2}\n") << "the room left is cut off";
+
+    // No room on the disk: the file stays as it was.
+    const std::string before = file.bytes;
+    file.capacity = before.size() + 10;
+    EXPECT_FALSE(log.Reserve(64, reason));
+    EXPECT_EQ(file.bytes, before);
+    EXPECT_EQ(reason, "error 112, the disk is full");
+    file.capacity = std::string::npos;
+    file.flushFails = true;
+    EXPECT_FALSE(log.Reserve(64, reason));
+    EXPECT_EQ(file.bytes, before);
+    file.flushFails = false;
+    // A record longer than its room grows the file past it.
+    ASSERT_TRUE(log.Reserve(4, reason));
+    ASSERT_TRUE(log.Append("{\"seq\":3,\"result\":\"ok\"}", reason));
+    EXPECT_EQ(file.bytes, before + "{\"seq\":3,\"result\":\"ok\"}\n");
+}
+
+// Zero bytes at the end are room a tool made and did not use (it was killed):
+// cut off when the log is opened again, before the next record.
+TEST(Edge, RoomLeftAtTheEndIsCutAtOpen) {
+    const struct {
+        const char* what;
+        std::string left;
+        std::string opened;  // after Open and one record
+    } cases[] = {
+        {"room after a whole record", "{\"seq\":1}\n" + Zeros(65), "{\"seq\":1}\n{\"seq\":2}\n"},
+        {"room after a line without its end", "{\"seq\":1}" + Zeros(3), "{\"seq\":1}\n{\"seq\":2}\n"},
+        {"room longer than one read", "{\"seq\":1}\n" + Zeros(10000), "{\"seq\":1}\n{\"seq\":2}\n"},
+        {"nothing but room", Zeros(4097), "{\"seq\":2}\n"},
+        {"no room", "{\"seq\":1}\n", "{\"seq\":1}\n{\"seq\":2}\n"},
+        {"empty", "", "{\"seq\":2}\n"},
+        {"a zero byte inside stays", std::string("a\0b\n", 4), std::string("a\0b\n{\"seq\":2}\n", 14)},
+    };
+    for (const auto& c : cases) {
+        MemoryFile file;
+        file.bytes = c.left;
+        RecordLog log(file);
+        std::string reason;
+        ASSERT_TRUE(log.Open(reason)) << c.what << ": " << reason;
+        ASSERT_TRUE(log.Append("{\"seq\":2}", reason)) << c.what;
+        EXPECT_EQ(file.bytes, c.opened) << c.what;
+    }
+}
+
+// The console the tool was given of its own (a double click, a shortcut) waits
+// for Enter at the end; a console shared with a shell, redirection and --json do not.
+TEST(Edge, OnlyTheToolsOwnConsoleWaitsForAPersonAtTheEnd) {
+    const struct {
+        const char* what;
+        ConsoleAtEnd at;
+        bool hold;
+    } cases[] = {
+        {"own console", {true, true, true, false}, true},
+        {"a shell's console", {false, true, true, false}, false},
+        {"input from a file", {true, false, true, false}, false},
+        {"standard error to a file", {true, true, false, false}, false},
+        {"--json", {true, true, true, true}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HoldConsoleAtEnd(c.at), c.hold) << c.what;
+
+    // Whether the output was JSON reaches the Windows main, also from a line that does not parse.
+    Tool tool;
+    bool json = false;
+    RunTool({"find", "--json"}, tool.own, &json);
+    EXPECT_TRUE(json);
+    RunTool({"--json", "frobnicate"}, tool.own, &json);
+    EXPECT_TRUE(json);
+    RunTool({"find"}, tool.own, &json);
+    EXPECT_FALSE(json);
 }
 
 TEST(Edge, AFailedReadOrWriteIsNeverTakenForTheEnd) {

@@ -153,7 +153,7 @@ for hid in 2b000001 2b0000aa; do
               "\"blockCrc32\":[$crcs],\"result\":\"ok\",\"seconds\":"; do
     case $record in *"$part"*) ;; *) fail "record $seq lacks $part: $record" ;; esac
   done
-  [[ $record =~ \"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\" ]] || fail "record $seq has no UTC time: $record"
+  [[ $record =~ \"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z\" ]] || fail "record $seq has no UTC time with milliseconds: $record"
   [ "$(emu read-block "$hid" 1)" = "licence 0001" ] || fail "dongle $hid block 1 holds '$(emu read-block "$hid" 1)'"
   emu --json list | grep -Eq "\"hid\":\"$hid\",\"attached\":[a-z]+,\"plugCount\":[0-9]+,\"uid\":$uid," ||
     fail "dongle $hid does not have UID $uid: $(emu list)"

@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "emulator/core/State.h"
 
@@ -33,6 +36,36 @@ TEST(UidFromSeed, EveryOneOfTheSixtyFourBytesCounts) {
     EXPECT_EQ(UidFromSeed(seed), zero);
 }
 
+// With the protect flag: 0 keeps the seed's UID, 1 gives another, never 0.
+TEST(UidFromSeedAndProtect, ReadOnlyGetsAUidOfItsOwn) {
+    const std::pair<const char*, int32_t> readOnly[] = {
+        {"", 342309341}, {"veltor", -1164532999}, {"batsoxo", 460942500}};
+    for (const auto& [text, uid] : readOnly) {
+        uint8_t seed[kSeedSize + 1] = {};
+        std::memcpy(seed, text, std::strlen(text));
+        EXPECT_EQ(UidFromSeedAndProtect(seed, 0), UidOf(text)) << text;
+        EXPECT_EQ(UidFromSeedAndProtect(seed, 1), uid) << text;
+    }
+    // The one seed hash whose read-only state would be 0 (the seed hash is 1):
+    // the flag byte is taken once more.
+    std::vector<uint8_t> rare;
+    ASSERT_TRUE(FromHex("726561642d6f6e6c792032" + std::string(98, '0') + "1c5a98c9", rare));
+    ASSERT_EQ(rare.size(), kSeedSize);
+    EXPECT_EQ(UidFromSeed(rare.data()), 1364076727);
+    EXPECT_EQ(UidFromSeedAndProtect(rare.data(), 1), -1585187909);
+    // Seeds one byte apart: the two flags never meet, and the read-only UID is never 0.
+    uint8_t seed[kSeedSize + 1] = {};
+    for (size_t i = 0; i < kSeedSize; ++i) {
+        for (int value : {1, 0x80, 0xff}) {
+            seed[i] = static_cast<uint8_t>(value);
+            const int32_t written = UidFromSeedAndProtect(seed, 0), locked = UidFromSeedAndProtect(seed, 1);
+            EXPECT_NE(written, locked) << i;
+            EXPECT_NE(locked, 0) << i;
+        }
+        seed[i] = 0;
+    }
+}
+
 State Sample() {
     State s;
     s.immediateUid = true;
@@ -40,6 +73,7 @@ State Sample() {
     s.handles = Handles::FromZero;
     s.success = Success::Positive;
     s.findCount = FindCount::One;
+    s.uidFrom = UidFrom::SeedAndProtect;
     s.injections[static_cast<int>(Entry::Find)] = Injection{0, 3};
     s.injections[static_cast<int>(Entry::Write)] = Injection{-7, 0};
     Dongle& a = s.AddDongle();
@@ -78,7 +112,8 @@ TEST(StateFormat, AcceptsCrLfCommentsAndBlankLines) {
 
 TEST(StateFormat, WritesEveryOptionAndReadsAFileWithoutThem) {
     const std::string text = FormatState(State{});
-    EXPECT_NE(text.find("\nimmediate-uid no\nopen-fills hid\nhandles tagged\nsuccess zero\nfind-count exact\n"),
+    EXPECT_NE(text.find("\nimmediate-uid no\nopen-fills hid\nhandles tagged\nsuccess zero\nfind-count exact\n"
+                        "uid-from seed\n"),
               std::string::npos)
         << text;
     // A file from before the library choices existed loads with their defaults.
@@ -87,7 +122,9 @@ TEST(StateFormat, WritesEveryOptionAndReadsAFileWithoutThem) {
     State expected;
     expected.immediateUid = true;
     EXPECT_EQ(parsed, expected);
-    ASSERT_FALSE(ParseState("rk2emu-state 1\nfind-count one\nsuccess positive\nend\n", parsed));
+    ASSERT_FALSE(ParseState("rk2emu-state 1\nuid-from seed-and-protect\nfind-count one\nsuccess positive\nend\n",
+                            parsed));
+    EXPECT_EQ(parsed.uidFrom, UidFrom::SeedAndProtect);
     EXPECT_EQ(parsed.findCount, FindCount::One);
     EXPECT_EQ(parsed.success, Success::Positive);
     EXPECT_EQ(parsed.openFills, OpenFills::Hid);
@@ -152,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown entry", "rk2emu-state 1\ninject RY2_Format -1 always\nend\n", 2, "unknown entry point"},
         BadCase{"unknown option value", "rk2emu-state 1\nopen-fills serial\nend\n", 2, "open-fills takes hid, zero or random"},
         BadCase{"option without value", "rk2emu-state 1\nhandles\nend\n", 2, "handles takes tagged or from-zero"},
+        BadCase{"uid-from unknown value", "rk2emu-state 1\nuid-from protect\nend\n", 2,
+                "uid-from takes seed or seed-and-protect"},
         BadCase{"option twice", "rk2emu-state 1\nsuccess zero\nsuccess positive\nend\n", 3, "success given twice"},
         BadCase{"immediate-uid twice", "rk2emu-state 1\nimmediate-uid no\nimmediate-uid no\nend\n", 3, "given twice"},
         BadCase{"zero byte", std::string("rk2emu-state 1\nimmediate-uid no\0\nend\n", 35), 2, "zero byte"}),

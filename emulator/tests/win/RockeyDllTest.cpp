@@ -166,12 +166,14 @@ TEST_F(RockeyDll, InjectedFailuresReachTheCaller) {
 }
 
 // The library's free choices reach the program through the exports: a
-// handle 0, a filled 0, positive successes, "1" for two dongles.
+// handle 0, a filled 0, positive successes, "1" for two dongles, a read-only
+// UID of its own.
 TEST_F(RockeyDll, LibraryChoicesReachTheCaller) {
     const std::string dongle = "attached yes\nplug-count 1\nuid 0\npending-uid none\nprotected no\n"
                                "block 0\nblock 1\nblock 2\nblock 3\nblock 4\n";
     WriteAll(state, "rk2emu-state 1\nimmediate-uid yes\nopen-fills zero\nhandles from-zero\nsuccess positive\n"
-                    "find-count one\ndongle 2b000001\n" + dongle + "dongle 2b000002\n" + dongle + "end\n");
+                    "find-count one\nuid-from seed-and-protect\ndongle 2b000001\n" + dongle + "dongle 2b000002\n" +
+                    dongle + "end\n");
     Load();
     EXPECT_EQ(dll.Find(), 1) << "two attached";
     int hid = 7;
@@ -187,6 +189,10 @@ TEST_F(RockeyDll, LibraryChoicesReachTheCaller) {
     EXPECT_EQ(uid, -2);
     EXPECT_EQ(dll.Close(h), 1);
     EXPECT_EQ(dll.Open(1, -2, &hid), 0) << "the UID answers at once, in the freed slot 0";
+    EXPECT_EQ(dll.Open(1, 0, &hid), 1) << "the second dongle, still fresh";
+    EXPECT_EQ(dll.GenUID(1, &uid, seed, 1), 1);
+    EXPECT_EQ(uid, 460942500) << "the same seed, read-only";
+    EXPECT_EQ(dll.Close(1), 1);
     EXPECT_EQ(dll.Close(0), 1);
 }
 
