@@ -479,14 +479,18 @@ const std::vector<CommandSpec>& Commands() {
          "(a UTF-8 file, say) unless --raw. The rest of the block is filled with zero bytes.\n",
          "veltor-cli write --uid 755785572 --block 1 --text \"serial 0001\"", Write},
         {"provision", "prepare a series of dongles from one configuration file",
-         "For each dongle, with exactly one attached: write the file's five blocks (block 4 first\n"
-         "with a mark of this dongle) and read them back, generate the UID from the file's seed,\n"
-         "ask for a re-plug unless the new UID answers at once, find the dongle in hand by its new\n"
-         "UID and its mark, write block 4, make it read-only with --protect ro, read all five back,\n"
-         "then log one record and ask for the next dongle. A dongle this file already finished is\n"
-         "sent away unchanged. Ctrl+C once finishes the dongle in hand; a second press abandons it.\n"
-         "The log (JSON Lines) is appended to and flushed after every dongle. --protect ro asks\n"
-         "for \"yes\" at the console first (--yes in scripts). One series per machine at a time.\n",
+         "For each dongle, with exactly one attached: open it and read its blocks; a dongle that\n"
+         "holds the file's five blocks is finished (read-only too, with --protect ro) and is sent\n"
+         "away unchanged. Otherwise write block 4 with a mark of this dongle, then blocks 0-3, read\n"
+         "them back, generate the UID from the file's seed, ask for a re-plug unless the new UID\n"
+         "answers at once, find the dongle in hand by its new UID and its mark, write block 4,\n"
+         "read all five back; with --protect ro generate the UID read-only and check that the\n"
+         "dongle refuses a write. The record goes to the log (JSON Lines, flushed) before the\n"
+         "dongle is shown OK; then it is asked out, the last one too. Ctrl+C once finishes the\n"
+         "dongle in hand; a second press abandons it. A file whose texts are no code page 949\n"
+         "text is refused unless --raw. --protect ro asks for \"yes\" at the console first (--yes\n"
+         "in scripts). One series per machine at a time. Exit 4 only when the series ended\n"
+         "before its count; 1 when a failed dongle is still to be put aside or the log failed.\n",
          "veltor-cli provision product.RK2 --count 100 --log product.jsonl", ProvisionCommand},
         {"report", "the provisioning logs summed up, as text, a page or a table",
          "Dongles provisioned and failed in all, per station and per run; failures by step and\n"

@@ -311,6 +311,24 @@ TEST(Tool, ProvisionRefusesBeforeAnyDongleIsTouched) {
         EXPECT_TRUE(Has(tool.host.console.err, "cannot append to the log provision.jsonl: access denied"));
         EXPECT_TRUE(tool.library.trace.empty());
     }
+    // Texts saved as UTF-8 would reach every dongle of the series as bytes
+    // the window cannot show: refused with where, unless --raw.
+    for (const auto& [field, where] : {std::pair{"seed", "the seed"}, {"block", "block 3"}}) {
+        ConfigRecord utf8 = good;
+        if (std::string(field) == "seed") FillField(utf8.seedBytes, "caf\xc3\xa9");
+        else FillField(utf8.blockBytes[3], "caf\xc3\xa9");
+        Tool tool;
+        tool.host.platform.configs["utf8.RK2"] = utf8;
+        EXPECT_EQ(tool.Run({"provision", "utf8.RK2"}), kExitUsage) << where;
+        EXPECT_TRUE(Has(tool.host.console.err, std::string("refused utf8.RK2, nothing written: ") + where +
+                                                   ": the text is not valid in the ANSI code page (949) at byte 3"))
+            << tool.host.console.err;
+        EXPECT_TRUE(tool.library.trace.empty()) << where;
+        Tool raw;
+        raw.GoodSeries();
+        raw.host.platform.configs["good.RK2"] = utf8;
+        EXPECT_EQ(raw.Run({"provision", "good.RK2", "--count", "1", "--raw"}), kExitOk) << raw.host.console.err;
+    }
     {
         Tool tool;  // no library
         tool.host.platform.configs["good.RK2"] = good;
