@@ -390,6 +390,7 @@ void SeriesMachine::TakeUp() {
         }
         endAfterRemoval = false;
         BeginWait(SeriesState::AwaitingRemoval);
+        Notice("waiting", Msg::WaitRemoval, {}, EventFacts().Awaiting("removal"), false);
         return;
     }
     // Ctrl+C before the first write: nothing was taken up.
@@ -676,6 +677,7 @@ void SeriesMachine::AfterDongle(bool ok) {
     }
     endAfterRemoval = plan.count > 0 && summary.provisioned >= plan.count;
     BeginWait(SeriesState::AwaitingRemoval);
+    Notice("waiting", Msg::WaitRemoval, {}, EventFacts().Awaiting("removal"), false);
 }
 
 bool SeriesMachine::StillTheFinishedOne() {

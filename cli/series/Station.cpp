@@ -91,6 +91,7 @@ constexpr Entry kTexts[] = {
     {Msg::LogFailedInHand, "The log cannot be written: stopped. #{1} has no record: put it aside.",
      "기록 파일에 쓸 수 없어 멈춥니다. #{1} 동글은 기록이 없으니 따로 두세요."},
     {Msg::ReasonStillWritable, "still writable after the read-only step", "읽기 전용 뒤에도 쓸 수 있음"},
+    {Msg::WaitRemoval, "Waiting for the dongle to be taken out.", "동글을 빼기를 기다립니다."},
 };
 
 constexpr int kMsgCount = static_cast<int>(Msg::Count);

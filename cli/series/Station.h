@@ -95,6 +95,7 @@ enum class Msg {
     NotThisSeries,      // {1} = the series' UID: read-only, the file's blocks, but not this UID
     LogFailedInHand,    // {1} = sequence: the log failed, the dongle in hand has no record
     ReasonStillWritable,// the read-only step left the dongle writable
+    WaitRemoval,        // a wait for the dongle to be taken out began (for scripts; the prompt said what to do)
     Count
 };
 

@@ -352,6 +352,9 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
         EXPECT_TRUE(Has(run.host.console.err, "0 provisioned, 1 failed\n" + Said(Msg::FailedListHeading) +
                                                   "\n  #1  "))
             << run.host.console.err;
+        // The failing call's code reaches the screen too, not only the log.
+        if (c.code != "null")
+            EXPECT_TRUE(Has(run.host.console.err, "(code " + CodeHex(std::stoi(c.code)) + ")")) << run.host.console.err;
     } else {
         EXPECT_EQ(exitCode, kExitOk);
     }
@@ -463,6 +466,8 @@ TEST(Provision, TwoDonglesAttachedAreAskedAboutOnceThenTheOneLeftIsProvisioned) 
     ExpectClean(run);
     EXPECT_EQ(run.library.Count(DongleEntry::Write), kBlockCount + 1);
     EXPECT_EQ(Times(run.host.console.err, Said(Msg::SeveralAttached, {"2"})), 1u) << run.host.console.err;
+    // Told to leave one, the operator is not told at once to plug one in.
+    EXPECT_FALSE(Has(run.host.console.err, Said(Msg::SeveralAttached, {"2"}) + "\n" + kPlugIn)) << run.host.console.err;
     ASSERT_EQ(run.Records().size(), 1u);
     EXPECT_TRUE(Has(run.Records()[0], "\"hidHex\":\"2b000001\""));
     EXPECT_FALSE(Has(run.library.trace.front(), "Open")) << "nothing is opened while two are attached";
@@ -633,6 +638,56 @@ TEST(Provision, ADongleThatAnswersTheUidButCannotBeReadIsNotWrittenOver) {
     EXPECT_TRUE(Has(run.Records()[0], "\"hidHex\":\"2b000002\"")) << run.Records()[0];
     for (int block = 0; block < kBlockCount; ++block)
         EXPECT_EQ(run.library.ByHid(kA)->blocks[block][0], '\0') << "block " << block << " written over";
+}
+
+// At the re-plug a blank dongle is plugged in instead of the one in hand: the
+// operator is told at once, and the one in hand passes once it is back; the
+// blank one is never written.
+TEST(Provision, ABlankDonglePluggedAtTheReplugIsNamedAndTheOneInHandStillPasses) {
+    Series run;
+    run.library.Add(kA);
+    const std::string other = Said(Msg::NotInHandOther);
+    run.host.clock.onSleep = [&](int) {
+        const std::string& err = run.host.console.err;
+        ScriptedLibrary::Dongle* blank = run.library.ByHid(kD);
+        const bool inHandIn = run.library.ByHid(kA)->attached;
+        if (Has(err, kRemove)) {
+            run.library.Plug(kA, false);
+        } else if (Has(err, kReplug) && inHandIn && !blank) {
+            run.library.Plug(kA, false);
+            run.library.Add(kD);
+        } else if (Has(err, other) && blank && blank->attached) {
+            run.library.Plug(kD, false);
+        } else if (Has(err, other) && !inHandIn) {
+            run.library.Plug(kA, true);
+        }
+    };
+    EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
+    ExpectClean(run);
+    EXPECT_EQ(Times(run.host.console.err, other), 1u) << run.host.console.err;
+    ASSERT_EQ(run.Records().size(), 1u);
+    EXPECT_TRUE(Has(run.Records()[0], "\"hidHex\":\"2b000001\"")) << run.Records()[0];
+    EXPECT_TRUE(Has(run.Records()[0], "\"result\":\"ok\"")) << run.Records()[0];
+    for (int block = 0; block < kBlockCount; ++block) EXPECT_EQ(run.library.ByHid(kD)->blocks[block][0], '\0');
+}
+
+// A failed record lists what each block was written with: nothing where
+// nothing was written, the take-up's mark in block 4 until it is finished.
+TEST(Provision, AFailedRecordListsOnlyWhatWasWritten) {
+    Series run;
+    run.library.Add(kA);
+    run.library.calls = {{DongleEntry::Write, 2, S::Answer, kFail}};
+    StopAtRemoval(run);
+    EXPECT_EQ(run.Go(), kExitFailed);
+    ASSERT_EQ(run.Records().size(), 1u);
+    const std::string& record = run.Records()[0];
+    const std::string fileBlock0 =
+        CodeHex(static_cast<int32_t>(Crc32(std::string_view(run.plan.blocks[0].data(), kBlockBytes))));
+    // Block 0 was tried (it may hold anything now), blocks 1-3 were not; block 4 holds the mark.
+    EXPECT_TRUE(Has(record, "\"blockCrc32\":[\"" + fileBlock0 + "\",null,null,null,\"")) << record;
+    const std::string fileBlock4 =
+        CodeHex(static_cast<int32_t>(Crc32(std::string_view(run.plan.blocks[4].data(), kBlockBytes))));
+    EXPECT_FALSE(Has(record, fileBlock4)) << record;
 }
 
 // At the re-plug a finished dongle is plugged in instead of the one in hand:

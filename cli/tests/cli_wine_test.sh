@@ -132,6 +132,9 @@ wait_event 2 '"event":"replug"'
 emu detach 2 >/dev/null
 sleep 0.4
 emu replug 2 >/dev/null
+# The last dongle is asked out like every other.
+wait_event 2 '"event":"remove"'
+emu detach 2 >/dev/null
 rc=0
 wait "$cli_pid" || rc=$?
 cli_pid=
@@ -192,20 +195,20 @@ echo "== an injected failure, appended to the same log"
 # looked at first and the injected failure spent on that look.
 emu detach 2b0000aa >/dev/null
 emu attach --hid 2b0000bb >/dev/null
-emu inject RY2_Read -1 --times 1 >/dev/null
+emu inject RY2_Write -1 --times 1 >/dev/null
 # --count counts good dongles: the failed one is left in, so the series times
 # out short of its count.
 run 4 provision product.RK2 --count 1 --log "$log" --timeout 3 --lang en
 # The station's short line, word first, and the end's list of failed dongles.
-grep -qE '^FAILED  #[0-9]+  0 of 1  checking, put it aside$' err.txt || fail "no short FAILED line: $(cat err.txt)"
+grep -qE '^FAILED  #[0-9]+  0 of 1  writing, put it aside$' err.txt || fail "no short FAILED line: $(cat err.txt)"
 expect_in err.txt "0 provisioned, 1 failed"
-expect_in err.txt "checking (block 0): the library failed (code ffffffff)"
+expect_in err.txt "writing (block 4): the library failed (code ffffffff)"
 if grep -qF "ffffffff" out.txt; then fail "the result went to standard output: $(cat out.txt)"; fi
 [ "$(wc -l <"$log")" = 3 ] || fail "the log has $(wc -l <"$log") lines, not 3"
 expect_in "$log" '"seq":1,'
 tail -n 1 "$log" | grep -qF '{"seq":3,' || fail "the sequence does not go on from the log: $(tail -n 1 "$log")"
 tail -n 1 "$log" | grep -qF '"hidHex":"2b0000bb"' || fail "the failed dongle is not 2b0000bb: $(tail -n 1 "$log")"
-tail -n 1 "$log" | grep -qF '"result":"failed","step":"read-back","block":0,"code":-1,"codeHex":"ffffffff"' ||
+tail -n 1 "$log" | grep -qF '"result":"failed","step":"write","block":4,"code":-1,"codeHex":"ffffffff"' ||
   fail "the last record does not name the failure: $(tail -n 1 "$log")"
 
 echo "== Ctrl+C twice while waiting for the re-plug: the first keeps the dongle in hand, the second fails it, with its record"
@@ -224,7 +227,7 @@ expect_in events.txt "Stopped by Ctrl+C."
 grep -qE '^FAILED  #[0-9]+  0 done  plugging again, put it aside$' events.txt || fail "no short FAILED line: $(cat events.txt)"
 expect_in events.txt "0 provisioned, 1 failed"
 [ "$(wc -l <"$log")" = 4 ] || fail "the log has $(wc -l <"$log") lines, not 4"
-tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"abandoned by a second Ctrl+C while waiting for the re-plug"' ||
+tail -n 1 "$log" | grep -qF '"step":"replug","block":null,"code":null,"codeHex":null,"reason":"abandoned by a second Ctrl+C"' ||
   fail "the last record does not tell the stop: $(tail -n 1 "$log")"
 
 echo "== report over the log the series made"

@@ -23,9 +23,10 @@ hids=(2b000001 2b000002 2b000003)
 
 # series NAME LINGER OPTION...: a series of three under the state file's
 # options (each "NAME VALUE"); LINGER is how many seconds the operator leaves
-# a finished dongle in once asked to remove it.
+# a finished dongle in once asked to remove it. PROTECT=ro makes it a
+# read-only series (confirmed with --yes).
 series() {
-  local name=$1 linger=$2 option
+  local name=$1 linger=$2 option protect=${PROTECT:-rw} want_uid=$uid protected=false
   shift 2
   echo "== $name"
   emu init --force >/dev/null
@@ -33,10 +34,15 @@ series() {
     # shellcheck disable=SC2086 # "NAME VALUE" is two arguments
     emu option $option >/dev/null
   done
+  if [ "$protect" = ro ]; then
+    protected=true
+    # A library may give a read-only dongle another UID than a writable one.
+    case " $* " in *" uid-from seed-and-protect "*) want_uid=$(emu uid "choices seed" --protect yes) ;; esac
+  fi
   local events=$name.events log=$tmp/$name.jsonl start=$SECONDS
   : >"$events"
   env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" --json provision product.RK2 --count 3 --log "$log" \
-    --timeout 15 </dev/null >"$events" 2>"$name.err" &
+    --timeout 15 --protect "$protect" --yes </dev/null >"$events" 2>"$name.err" &
   cli_pid=$!
 
   # The operator: one step per event, in the order the tool says them.
@@ -79,8 +85,8 @@ series() {
   [ "$(grep -c '"event":"dongle"' "$events")" = 3 ] ||
     fail "$name: $(grep -c '"event":"dongle"' "$events") dongle events, not 3"
   [ "$(wc -l <"$log")" = 3 ] || fail "$name: the log has $(wc -l <"$log") lines, not 3"
-  [ "$(grep -c "\"uid\":$uid,\"protect\":\"rw\",.*\"result\":\"ok\"" "$log")" = 3 ] ||
-    fail "$name: the log lacks three ok records with UID $uid"
+  [ "$(grep -c "\"uid\":$want_uid,\"protect\":\"$protect\",.*\"result\":\"ok\"" "$log")" = 3 ] ||
+    fail "$name: the log lacks three ok records with UID $want_uid"
   # Where the open fills the hardware id, the records tell the three dongles apart.
   case " $* " in
     *" open-fills "*) ;;
@@ -97,8 +103,8 @@ series() {
   local hid b listing
   listing=$(emu --json list)
   for hid in "${hids[@]}"; do
-    [[ $listing == *"\"hid\":\"$hid\",\"attached\":"*",\"uid\":$uid,\"pendingUid\":null,\"protected\":false}"* ]] ||
-      fail "$name: dongle $hid does not have UID $uid"
+    [[ $listing == *"\"hid\":\"$hid\",\"attached\":"*",\"uid\":$want_uid,\"pendingUid\":null,\"protected\":$protected}"* ]] ||
+      fail "$name: dongle $hid does not have UID $want_uid (protected: $protected)"
     for b in 0 1 2 3 4; do
       [ "$(emu read-block "$hid" "$b" 2>&1)" = "${blocks[b]}" ] ||
         fail "$name: dongle $hid block $b holds '$(emu read-block "$hid" "$b" 2>&1)', not '${blocks[b]}'"
@@ -124,6 +130,12 @@ series strictest-immediate 0 "open-fills random" "handles from-zero" "success po
 # the open fills is new at every call or always the same.
 series linger-random 3 "open-fills random"
 series linger-zero 3 "open-fills zero"
+# A library whose UID depends on the protect flag: read/write as ever, and a
+# read-only series whose dongles get the read-only UID.
+series uid-from-protect 0 "uid-from seed-and-protect"
+PROTECT=ro series ro-uid-from-protect 0 "uid-from seed-and-protect"
+PROTECT=ro series ro-strictest-immediate 0 "open-fills random" "handles from-zero" "success positive" \
+  "find-count one" "immediate-uid yes"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"
