@@ -83,6 +83,13 @@ bool RecordLog::Reserve(size_t bytes, std::string& reason) {
     return false;
 }
 
+bool RecordLog::Release(std::string& reason) {
+    if (!recordsEnd) return true;
+    if (!file.Truncate(*recordsEnd, reason) || !file.Flush(reason)) return false;
+    recordsEnd.reset();
+    return true;
+}
+
 bool RecordLog::Append(std::string_view line, std::string& reason) {
     uint64_t at = 0;
     if (recordsEnd) {

@@ -76,6 +76,9 @@ public:
     // Appends one record as a line of its own, into the room made for it if
     // there is any, and has it on disk before it returns.
     bool Append(std::string_view line, std::string& reason);
+    // Gives room that no record took back to the disk (a series that ends
+    // with its room unused); the file ends with its last record again.
+    bool Release(std::string& reason);
 
 private:
     // Cuts the file back to `size` after a failed step; the reason of the

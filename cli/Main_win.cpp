@@ -154,7 +154,16 @@ private:
 
 class WinClock final : public Clock {
 public:
-    double Seconds() override { return static_cast<double>(::GetTickCount64()) / 1000.0; }
+    // The performance counter, not the tick count: the polls' pace is set
+    // from how long the library's calls took, and the tick count moves in
+    // steps of 15.6 ms (under Wine it lags until the next server call), so a
+    // quarter-millisecond call could read as 16 ms and slow the next poll.
+    WinClock() { ::QueryPerformanceFrequency(&frequency); }
+    double Seconds() override {
+        LARGE_INTEGER now{};
+        ::QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+    }
     std::string UtcTimestamp() override {
         SYSTEMTIME now;
         ::GetSystemTime(&now);
@@ -165,6 +174,9 @@ public:
     }
     std::string LocalTimeOfDay() override { return LocalClock(); }
     void SleepMilliseconds(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
+private:
+    LARGE_INTEGER frequency{};
 };
 
 class CtrlCFlag final : public StopFlag {
@@ -225,7 +237,12 @@ private:
 class FileLog final : public LogSink {
 public:
     explicit FileLog(HANDLE file) : file(file), records(file), log(records) {}
-    ~FileLog() override { ::CloseHandle(file); }
+    ~FileLog() override {
+        // Room made for a record that never came is not left in the file.
+        std::string reason;
+        log.Release(reason);
+        ::CloseHandle(file);
+    }
     FileLog(const FileLog&) = delete;
     FileLog& operator=(const FileLog&) = delete;
 

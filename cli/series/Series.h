@@ -52,7 +52,7 @@ struct SeriesPlan {
     int pollMilliseconds = 15;
     int idlePollMilliseconds = 250;
     double quickPollSeconds = 5.0;
-    int pollShareOfLibrary = 20;  // a poll waits at least this many times the library's time
+    int pollShareOfLibrary = 10;  // a poll waits at least this many times the library's time
     // While a finished dongle stays attached, this often the tool looks
     // whether it is still the attached one, to notice a swap that no poll
     // saw as a removal.

@@ -971,6 +971,13 @@ TEST(Edge, RoomMadeForARecordKeepsItFromAFullDisk) {
     ASSERT_TRUE(log.Reserve(4, reason));
     ASSERT_TRUE(log.Append("{\"seq\":3,\"result\":\"ok\"}", reason));
     EXPECT_EQ(file.bytes, before + "{\"seq\":3,\"result\":\"ok\"}\n");
+    // A series that ends with its room unused gives it back.
+    const std::string records = file.bytes;
+    ASSERT_TRUE(log.Reserve(64, reason));
+    ASSERT_TRUE(log.Release(reason)) << reason;
+    EXPECT_EQ(file.bytes, records);
+    ASSERT_TRUE(log.Release(reason)) << "nothing to give back";
+    EXPECT_EQ(file.bytes, records);
 }
 
 // Zero bytes at the end are room a tool made and did not use (it was killed):
