@@ -1,62 +1,69 @@
-// The production loop's own costs, natively against the emulator's core on a
-// real state file, with an operator thread that re-plugs, removes and attaches
-// dongles through the emulator's tool when the loop asks for it:
-//   - while waiting: the interval between two polls, and the processor time;
-//   - how long after an insertion or removal a poll notices it;
-//   - per dongle: the tool's own work (everything but the library calls and the
-//     sleeps of the waits) against the time in the library calls.
-// Prints figures; asserts nothing.
+// The series' own costs, natively against the emulator's core on a real state
+// file and a real clock, with an operator thread (Operator.h) that does what
+// the JSON events ask, 0.3 s (give or take 50 ms) after each prompt:
+//   - a wait with nothing attached: the poll interval in the quick phase and
+//     when idle, and the processor time while idle;
+//   - a series: how soon each plug-in, re-plug and removal is noticed, and
+//     where the seconds per dongle go (the operator, the library's calls, the
+//     tool's own waiting and work);
+//   - a library whose RY2_Find takes 5 ms: the share of a wait spent in it,
+//     and how soon acts are noticed then.
+// Prints figures with their targets; asserts nothing.
 //   cli_bench [DONGLES]
-#include <sys/resource.h>
+//   cli_bench wine FOLDER DONGLES -- COMMAND...   (WineOperator.cpp: the
+//       operator for the program under Wine, run by scripts/bench-cli.sh)
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-
-#include "cli/Host.h"
-#include "cli/PlanFile.h"
+#include "cli/bench/Operator.h"
+#include "cli/bench/WineOperator.h"
 #include "cli/series/Series.h"
 #include "cli/series/SeriesOutput.h"
-#include "emulator/cli/Cli.h"
 #include "emulator/core/Emulator.h"
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-double Now() { return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count(); }
+using bench::CpuSeconds;
+using bench::Now;
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The emulator's core as the library, every call timed; the finds' answers kept
-// with their times.
+// The emulator's core as the library, every call timed; RY2_Find made slower
+// by `findDelay` seconds when asked. Processor time is noted when the first
+// call at or after each of the moments given to NoteCpuAt (seconds after the
+// first call) begins.
 class TimedLibrary final : public DongleCalls {
 public:
-    explicit TimedLibrary(const std::string& state) : emulator(state) {}
+    TimedLibrary(const std::string& state, double findDelay = 0) : emulator(state), findDelay(findDelay) {}
+    std::vector<bench::Call> calls, finds;
     double librarySeconds = 0;
-    std::vector<std::pair<double, int32_t>> finds;
+    struct CpuNote {
+        double after = 0, at = 0, cpu = 0;
+    };
+    std::vector<CpuNote> cpuNotes;
+    void NoteCpuAt(std::vector<double> afterSeconds) {
+        for (double after : afterSeconds) cpuNotes.push_back({after, 0, -1});
+    }
 
     bool IsPresent(DongleEntry) const override { return true; }
     int32_t Find() override {
-        const int32_t result = Time([&] { return emulator.Find(); });
-        finds.emplace_back(Now(), result);
-        return result;
+        return Time(
+            [&] {
+                if (findDelay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(findDelay));
+                return emulator.Find();
+            },
+            &finds);
     }
     int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override {
         return Time([&] { return emulator.Open(mode, uid, hid); });
@@ -73,33 +80,30 @@ public:
     }
 
 private:
-    template <class Call>
-    int32_t Time(Call call) {
+    template <class Body>
+    int32_t Time(Body body, std::vector<bench::Call>* also = nullptr) {
         const double start = Now();
-        const int32_t result = call();
-        librarySeconds += Now() - start;
+        const double first = calls.empty() ? start : calls.front().start;
+        for (CpuNote& note : cpuNotes)
+            if (note.cpu < 0 && start - first >= note.after) {
+                note.at = start;
+                note.cpu = CpuSeconds();
+            }
+        const int32_t result = body();
+        const double end = Now();
+        librarySeconds += end - start;
+        calls.push_back({start, end});
+        if (also) also->push_back({start, end});
         return result;
     }
     rk2emu::Emulator emulator;
-};
-
-// The loop's messages reach the operator thread.
-struct Messages final : Console {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
-    void Out(std::string_view) override {}
-    void Err(std::string_view line) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.emplace_back(line);
-        changed.notify_all();
-    }
+    double findDelay;
 };
 
 struct RealClock final : Clock {
     double sleptSeconds = 0;
     double Seconds() override { return Now(); }
-    std::string UtcTimestamp() override { return "2026-01-01T00:00:00Z"; }
+    std::string UtcTimestamp() override { return "2026-01-01T00:00:00.000Z"; }
     void SleepMilliseconds(int ms) override {
         const double start = Now();
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -107,8 +111,10 @@ struct RealClock final : Clock {
     }
 };
 
-struct NoStop final : StopFlag {
-    bool IsSet() const override { return false; }
+// Set when the operator could not act: the series ends at its next step.
+struct OperatorFailed final : StopFlag {
+    std::atomic<bool> set{false};
+    bool IsSet() const override { return set; }
 };
 
 // Appends and flushes to disk, as the Windows log does.
@@ -127,23 +133,26 @@ struct FileLog final : LogSink {
     }
 };
 
-struct NoPlatform final : Platform {
-    LoadedLibrary LoadDongleLibrary(const std::string&) override { return {}; }
-    bool ReadConfig(const std::string&, ConfigRecord&, std::string&) override { return false; }
-    bool WriteConfig(const std::string&, const ConfigRecord&, std::string&) override { return false; }
-    std::optional<std::string> ReadFile(const std::string&, std::string&) override { return std::nullopt; }
-    std::unique_ptr<LogSink> OpenLog(const std::string&, std::string&) override { return nullptr; }
-    std::optional<std::string> AnsiToUtf8(std::string_view) override { return std::nullopt; }
+// The JSON events, each with the time it was told, for the operator thread.
+struct EventQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<double, std::string>> lines;
+    void Push(std::string_view line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.emplace_back(Now(), std::string(line));
+        changed.notify_all();
+    }
+    std::pair<double, std::string> Pop() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !lines.empty(); });
+        std::pair<double, std::string> line = std::move(lines.front());
+        lines.pop_front();
+        return line;
+    }
 };
 
-void Emu(const std::string& state, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--state", state});
-    std::istringstream in;
-    std::ostringstream out, err;
-    if (rk2emu::RunCli(args, in, out, err, "") != 0) std::fprintf(stderr, "rk2emu: %s", err.str().c_str());
-}
-
-SeriesPlan Plan(int count) {
+SeriesPlan Plan(int count, double timeoutSeconds) {
     SeriesPlan plan;
     for (int block = 0; block < kBlockCount; ++block) {
         const std::string text = "bench block " + std::to_string(block);
@@ -151,135 +160,166 @@ SeriesPlan Plan(int count) {
     }
     std::memcpy(plan.seed.data(), "bench seed", 10);
     plan.count = count;
-    plan.timeoutSeconds = 30;
+    plan.timeoutSeconds = timeoutSeconds;
     return plan;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+struct Bench {
+    std::string state;
+    RealClock clock;
+    OperatorFailed stop;
+    FileLog log;
+    Bench(const std::filesystem::path& stateDir, const std::filesystem::path& logDir)
+        : state((stateDir / "rk2emu.state").string()), log((logDir / "bench.jsonl").string()) {}
 
-// The first find at or after `at` whose answer is `count`: how long it took to notice.
-double Noticed(const TimedLibrary& library, double at, int32_t count) {
-    for (const auto& [time, result] : library.finds)
-        if (time >= at && result == count) return time - at;
-    return -1;
-}
+    // A wait of `seconds` with nothing attached.
+    SeriesSummary Wait(TimedLibrary& library, double seconds) {
+        bench::Emu(state, {"init", "--empty", "--force"});
+        JsonSeriesEvents events([](std::string_view) {}, clock);
+        return RunSeries(library, Plan(1, seconds), clock, stop, log, events);
+    }
+
+    // A series of `dongles` with the operator; the summary's provisioned count
+    // in `provisioned`, what the operator was not ready for in `unexpected`.
+    bench::Timeline Series(TimedLibrary& library, int dongles, int& provisioned, std::vector<std::string>& unexpected) {
+        bench::Emu(state, {"init", "--empty", "--force"});
+        stop.set = false;
+        EventQueue queue;
+        JsonSeriesEvents events([&](std::string_view line) { queue.Push(line); }, clock);
+        bench::Timeline timeline;
+        timeline.dongles = dongles;
+        std::thread operatorThread([&] {
+            bench::Operator person(dongles);
+            for (;;) {
+                const auto [at, line] = queue.Pop();
+                std::optional<bench::Act> act = person.OnEvent(line, at);
+                if (person.Done()) {
+                    timeline.end = at;
+                    unexpected.insert(unexpected.end(), person.Unexpected().begin(), person.Unexpected().end());
+                    return;
+                }
+                if (!act) continue;
+                std::this_thread::sleep_for(std::chrono::duration<double>(at + person.Delay() - Now()));
+                act->begin = Now();
+                if (!bench::Emu(state, act->args)) {
+                    unexpected.push_back("its own rk2emu " + act->args.front() + " failing");
+                    stop.set = true;
+                }
+                act->end = Now();
+                timeline.acts.push_back(*act);
+            }
+        });
+        provisioned = RunSeries(library, Plan(dongles, 30), clock, stop, log, events).provisioned;
+        operatorThread.join();
+        timeline.calls = library.calls;
+        timeline.start = timeline.acts.empty() ? timeline.end : timeline.acts.front().prompt;
+        return timeline;
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "wine") == 0) return bench::RunWineOperator(argc - 2, argv + 2);
     const int dongles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("cli-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string state = (dir / "rk2emu.state").string();
-    Emu(state, {"init", "--empty", "--force"});
+    // The log on disk, as at a station; the emulator's state file in memory
+    // where the machine has it, so that an act is as quick as a plug: an act
+    // that flushes to disk would hold the state file's lock for milliseconds,
+    // and a poll waiting for it would see the change the moment it is made.
+    const std::string name = "cli-bench-" + std::to_string(getpid());
+    const std::filesystem::path logDir = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path stateDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/" + name : logDir.string();
+    std::filesystem::create_directories(logDir);
+    std::filesystem::create_directories(stateDir);
+    Bench rig(stateDir, logDir);
+    const SeriesPlan defaults;
+    int status = 0;
 
-    Messages messages;
-    RealClock clock;
-    NoStop stop;
-    NoPlatform platform;
-    Host host{messages, clock, stop, platform};
-    FileLog log((dir / "bench.jsonl").string());
-    PlainStationConsole screen(messages);
-    StationOptions display;
-    StationSeriesEvents events(screen, display);
-    const std::string replugAsked = Text(Lang::En, Msg::PullAndPlug);
-    const std::string removeAsked = Text(Lang::En, Msg::Remove);
-    const std::string removeFailedAsked = Text(Lang::En, Msg::RemoveFailed);
-
-    // Waiting with nothing attached.
+    // Idle: a wait long enough for the idle pace, its processor time from
+    // twice the quick seconds on (a long wait less a short one, in one run).
     {
-        TimedLibrary library(state);
-        SeriesPlan plan = Plan(1);
-        plan.timeoutSeconds = 3;
-        const double cpu = CpuSeconds(), start = Now();
-        RunSeries(library, plan, clock, stop, log, events);
-        const double wall = Now() - start, used = CpuSeconds() - cpu;
-        std::vector<double> gaps;
-        for (size_t i = 1; i < library.finds.size(); ++i) gaps.push_back(library.finds[i].first - library.finds[i - 1].first);
-        const double shortest = gaps.empty() ? 0 : *std::min_element(gaps.begin(), gaps.end());
-        std::printf("Waiting (nothing attached, %.1f s): %zu polls, interval median %.1f ms, shortest %.1f ms, "
-                    "longest %.1f ms (target: at most every 100 ms) %s\n",
-                    wall, library.finds.size(), Median(gaps) * 1000, shortest * 1000,
-                    gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()) * 1000,
-                    shortest >= 0.099 ? "pass" : "MISS");
-        std::printf("  processor time while waiting: %.3f%% of a core (target: under 1%%) %s\n", 100 * used / wall,
-                    used / wall < 0.01 ? "pass" : "MISS");
+        const double quick = defaults.quickPollSeconds, seconds = 2 * quick + 6;
+        TimedLibrary library(rig.state);
+        library.NoteCpuAt({0, quick, 2 * quick});
+        const double start = Now();
+        rig.Wait(library, seconds);
+        const double end = Now(), used = CpuSeconds();
+        const bench::PollPace pace = bench::PaceOf(library.finds, quick);
+        const auto& notes = library.cpuNotes;
+        if (notes[1].cpu < 0 || notes[2].cpu < 0) {
+            std::printf("Waiting: no poll after %.0f s, no figures\n", 2 * quick);
+            status = 1;
+        } else {
+            const double quickShare = (notes[1].cpu - notes[0].cpu) / (notes[1].at - notes[0].at);
+            const double idleShare = (used - notes[2].cpu) / (end - notes[2].at);
+            std::printf("Waiting with nothing attached (%.0f s): %zu polls, one every %.1f ms in the quick phase "
+                        "(its first %.0f s), every %.1f ms when idle (from %.0f s on; the plan: %d and %d ms)\n",
+                        end - start, pace.polls, pace.quickMs, quick, pace.idleMs, 2 * quick,
+                        defaults.pollMilliseconds, defaults.idlePollMilliseconds);
+            std::printf("  processor time while idle: %.3f%% of a core (the %.0f s wait less its first %.0f s; "
+                        "target: under 1%%) %s; in the quick phase %.3f%%\n",
+                        100 * idleShare, end - start, 2 * quick, idleShare < 0.01 ? "pass" : "MISS",
+                        100 * quickShare);
+        }
     }
 
-    // A series with an operator who does what the loop asks, a little later.
-    TimedLibrary library(state);
-    std::vector<double> insertions, removals, replugs;
-    std::vector<double> attachedAt, detachedAt, replugAt;
-    // The lines of the wait above, its end included, are not for this operator.
-    const size_t linesBefore = messages.lines.size();
-    std::thread operatorThread([&] {
-        size_t seen = linesBefore;
-        int next = 1;
-        auto act = [&](double& at, std::vector<std::string> args) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            Emu(state, args);
-            at = Now();
-        };
-        Emu(state, {"attach", "--hid", "30000001"});
-        attachedAt.push_back(Now());
-        for (;;) {
-            std::string line;
-            {
-                std::unique_lock<std::mutex> lock(messages.mutex);
-                messages.changed.wait(lock, [&] { return messages.lines.size() > seen; });
-                line = messages.lines[seen++];
-            }
-            double at = 0;
-            if (line == replugAsked) {
-                act(at, {"detach", std::to_string(next)});
-                act(at, {"replug", std::to_string(next)});
-                replugAt.push_back(at);
-            } else if (line == removeAsked || line == removeFailedAsked) {
-                act(at, {"detach", std::to_string(next)});
-                detachedAt.push_back(at);
-                if (next == dongles) continue;
-                ++next;
-                char hid[16];
-                std::snprintf(hid, sizeof hid, "%08x", 0x30000000 + next);
-                act(at, {"attach", "--hid", hid});
-                attachedAt.push_back(at);
-            } else if (line.find(" provisioned, ") != std::string::npos || line == "done") {
-                return;
-            }
-        }
-    });
+    // A series with the operator.
+    {
+        TimedLibrary library(rig.state);
+        const double slept = rig.clock.sleptSeconds, flushed = rig.log.flushSeconds;
+        int provisioned = 0;
+        const double start = Now();
+        std::vector<std::string> unexpected;
+        const bench::Timeline timeline = rig.Series(library, dongles, provisioned, unexpected);
+        const double wall = Now() - start;
+        std::printf("Series of %d dongles, the operator acting %.1f s (+-%.0f ms) after each prompt: %d provisioned\n",
+                    dongles, bench::kOperatorDelay, bench::kOperatorSpread * 1000, provisioned);
+        for (const std::string& name : unexpected)
+            std::printf("  (the operator was not ready for: %s)\n", name.c_str());
+        if (bench::PrintSeriesFigures(timeline, "  ") < 0 || provisioned != dongles) status = 1;
+        // The tool's work apart from every wait, call and flush.
+        const double sleptNow = rig.clock.sleptSeconds - slept, flushedNow = rig.log.flushSeconds - flushed;
+        const double own = wall - sleptNow - library.librarySeconds - flushedNow;
+        const double ratio = own / library.librarySeconds;
+        const double polls = static_cast<double>(library.finds.size()) / dongles;
+        std::printf("  per dongle: library calls %.2f ms; the tool's own work %.3f ms (%.0f polls, %.1f us a poll) = "
+                    "%.2f%% of the library's time (target: under 5%%) %s; besides, the log record's write and flush "
+                    "to disk %.2f ms\n",
+                    1000 * library.librarySeconds / dongles, 1000 * own / dongles, polls, 1e6 * own / dongles / polls,
+                    100 * ratio, ratio < 0.05 ? "pass" : "MISS", 1000 * flushedNow / dongles);
+    }
 
-    const double sleptBefore = clock.sleptSeconds;
-    const double flushBefore = log.flushSeconds;
-    const double start = Now();
-    const SeriesSummary summary = RunSeries(library, Plan(dongles), clock, stop, log, events);
-    const double wall = Now() - start;
-    messages.Err("done");
-    operatorThread.join();
-
-    for (double at : attachedAt) insertions.push_back(Noticed(library, at, 1));
-    for (double at : detachedAt) removals.push_back(Noticed(library, at, 0));
-    for (double at : replugAt) replugs.push_back(Noticed(library, at, 1));
-    auto worst = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
-    const double noticeWorst = std::max({worst(insertions), worst(removals), worst(replugs)});
-    std::printf("Series of %d dongles: %d provisioned, %d failed, %.1f s\n", dongles, summary.provisioned,
-                summary.failed, wall);
-    std::printf("  noticed after: insertion median %.0f ms, removal median %.0f ms, re-plug median %.0f ms; "
-                "worst %.0f ms (target: within 200 ms) %s\n",
-                Median(insertions) * 1000, Median(removals) * 1000, Median(replugs) * 1000, noticeWorst * 1000,
-                noticeWorst >= 0 && noticeWorst < 0.2 ? "pass" : "MISS");
-    const double slept = clock.sleptSeconds - sleptBefore;
-    const double flushed = log.flushSeconds - flushBefore;
-    const double own = wall - slept - library.librarySeconds - flushed;
-    const double ratio = own / library.librarySeconds;
-    std::printf("  per dongle: library calls %.2f ms; the tool's own work %.3f ms = %.2f%% of the library's time "
-                "(target: under 5%%) %s; besides, the log record's write and flush to disk %.2f ms\n",
-                1000 * library.librarySeconds / dongles, 1000 * own / dongles, 100 * ratio,
-                ratio < 0.05 ? "pass" : "MISS", 1000 * flushed / dongles);
-    std::filesystem::remove_all(dir);
-    return summary.provisioned == dongles ? 0 : 1;
+    // A slow library: a poll waits at least pollShareOfLibrary times its calls.
+    {
+        const double delay = 0.005, seconds = 3;
+        TimedLibrary library(rig.state, delay);
+        const double start = Now();
+        rig.Wait(library, seconds);
+        const double wall = Now() - start;
+        double inFind = 0;
+        for (const bench::Call& call : library.finds) inFind += call.end - call.start;
+        const bench::PollPace pace = bench::PaceOf(library.finds, defaults.quickPollSeconds);
+        const double share = inFind / wall;
+        std::printf("A library whose RY2_Find takes %.0f ms, waiting %.0f s: %zu polls, one every %.1f ms; the "
+                    "share of the wait inside RY2_Find %.1f%% (target: under 10%%) %s\n",
+                    delay * 1000, wall, pace.polls, pace.quickMs, 100 * share, share < 0.1 ? "pass" : "MISS");
+        TimedLibrary operated(rig.state, delay);
+        const int few = 2;
+        int provisioned = 0;
+        std::vector<std::string> unexpected;
+        const bench::Timeline timeline = rig.Series(operated, few, provisioned, unexpected);
+        std::vector<double> noticed;
+        for (const std::optional<double>& t : bench::NoticeTimes(timeline))
+            if (t) noticed.push_back(*t);
+        std::printf("  a series of %d with the operator: %d provisioned, acts noticed after median %.0f ms, worst "
+                    "%.0f ms; %.3f s per dongle\n",
+                    few, provisioned, bench::Median(noticed) * 1000, bench::Worst(noticed) * 1000,
+                    (timeline.end - timeline.start) / few);
+        for (const std::string& name : unexpected)
+            std::printf("  (the operator was not ready for: %s)\n", name.c_str());
+        if (provisioned != few) status = 1;
+    }
+    std::filesystem::remove_all(logDir);
+    std::filesystem::remove_all(stateDir);
+    return status;
 }
