@@ -124,11 +124,13 @@ done
 echo "== a provision file saved as UTF-8: refused with the block and the byte"
 emu init --force >/dev/null
 before=$(cat "$state")
-make_rk2 utf8.RK2 "faults seed" "" "Product F" "$(printf 'caf\xc3\xa9')" "" "" ""
+# "ab안녕" saved as UTF-8: its third byte starts no character of code page 949.
+make_rk2 utf8.RK2 "faults seed" "" "Product F" "$(printf 'ab\xec\x95\x88\xeb\x85\x95')" "" "" ""
 rc=0
-env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision utf8.RK2 --count 1 --log u.jsonl </dev/null >out.txt 2>err.txt || rc=$?
+env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision utf8.RK2 --count 1 --log u.jsonl --timeout 5 \
+  </dev/null >out.txt 2>err.txt || rc=$?
 [ "$rc" = 2 ] || fail "a UTF-8 file ended with $rc, not 2: $(cat err.txt)"
-expect_in err.txt "block 1: the text is not valid in the ANSI code page (949) at byte 3"
+expect_in err.txt "block 1: the text is not valid in the ANSI code page (949) at byte 2"
 [ "$(cat "$state")" = "$before" ] || fail "a refused file changed the dongle"
 
 echo "== a library whose UID depends on the protect flag, the file's user ID the writable UID: one dongle read-only"
