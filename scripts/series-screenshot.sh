@@ -22,7 +22,7 @@ env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine wineconsole cmd /k \
   "veltor-cli.exe provision sample.RK2 --count 2 --log series.jsonl --lang ko --quiet" >/dev/null 2>&1 &
 
 # The operator: re-plugs a dongle once its new UID is pending, takes it out
-# once its record is written. Each wait gives up after a minute.
+# once its record is written (the last one too). Each wait gives up after a minute.
 until_true() {
   for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
   echo "gave up waiting: $*" >&2
@@ -37,6 +37,8 @@ emu inject RY2_Write -301989855 --times 1; emu attach
 until_true records 2; emu detach 2; sleep 0.5; emu attach
 until_true pending 3; emu detach 3; sleep 0.5; emu replug 3
 until_true records 3
+# The last dongle is asked out like every other.
+sleep 1; emu detach 3
 sleep 2
 import -window root -crop 1280x440+0+0 +repage "$out"
 echo "saved $out"
