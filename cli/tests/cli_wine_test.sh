@@ -170,6 +170,7 @@ done
 case $first in *'"station":"",'*) fail "record 1 has no computer name: $first" ;; esac
 
 echo "== verify: a provisioned dongle, then one changed behind the tool's back"
+emu replug 2 >/dev/null  # the last dongle of the series, taken out, plugged in again
 make_rk2 product-uid.RK2 "product seed" "$uid" "Product X" "licence 0001" "$(printf '\xbe\xc8\xb3\xe7')" "" "last"
 before=$(cat "$state")
 run 0 verify product-uid.RK2

@@ -101,6 +101,9 @@ series() {
   esac
 
   local hid b listing
+  # Plugged in again later: a UID still pending (the read-only one of a
+  # library whose UID depends on the protect flag) takes effect.
+  for hid in "${hids[@]}"; do hand replug "$hid"; done
   listing=$(emu --json list)
   for hid in "${hids[@]}"; do
     [[ $listing == *"\"hid\":\"$hid\",\"attached\":"*",\"uid\":$want_uid,\"pendingUid\":null,\"protected\":$protected}"* ]] ||
