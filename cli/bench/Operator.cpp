@@ -78,7 +78,9 @@ std::optional<Act> Operator::OnEvent(std::string_view line, double at) {
         unexpected.push_back(name);
     if (dongles == 0) return std::nullopt;
 
-    const std::string awaiting = Key(event, "awaiting");
+    // Every wait begins with one "waiting" event: the prompt before it (the
+    // "remove" event) names the same wait and is not acted on twice.
+    const std::string awaiting = name == "waiting" ? Key(event, "awaiting") : "";
     Act act;
     act.prompt = at;
     if (awaiting == "dongle") {
