@@ -134,7 +134,7 @@ private:
     void AfterDongle(bool ok);
 
     // ---- what a dongle is ----
-    enum class Kind { Unfinished, Finished, ReadOnlyOther, Unreadable };
+    enum class Kind { Unfinished, Finished, NotThisSeries, Unreadable };
     Kind Inspect(int32_t handle, std::array<BlockBytes, kBlockCount>& held, int32_t& code);
     // True when a write of the block's own bytes is refused twice.
     std::optional<bool> IsReadOnly(int32_t handle, const BlockBytes& own);
@@ -342,11 +342,14 @@ SeriesMachine::Kind SeriesMachine::Inspect(int32_t handle, std::array<BlockBytes
             return Kind::Unreadable;
         }
         if (!*readOnly) return Kind::Unfinished;
-        if (seriesUid && !AnswersSeriesUid()) return Kind::ReadOnlyOther;
+        if (seriesUid && !AnswersSeriesUid()) return Kind::NotThisSeries;
         return Kind::Finished;
     }
-    // With no UID known yet, the five blocks tell a finished dongle.
-    if (seriesUid && !AnswersSeriesUid()) return Kind::Unfinished;
+    // With no UID known yet, the five blocks tell a finished dongle. One
+    // that holds them but does not answer the series' UID (or whose answer
+    // cannot be read) is not written over either: it may be a finished one
+    // the library failed to answer for.
+    if (seriesUid && !AnswersSeriesUid()) return Kind::NotThisSeries;
     return Kind::Finished;
 }
 
@@ -377,7 +380,7 @@ void SeriesMachine::TakeUp() {
             facts.awaiting = "removal";
             Notice("alreadyProvisioned", Msg::AlreadyDone, {}, facts);
             removal = Removal::Finished;
-        } else if (kind == Kind::ReadOnlyOther) {
+        } else if (kind == Kind::NotThisSeries) {
             Notice("notThisSeries", Msg::NotThisSeries, {Decimal(*seriesUid)},
                    EventFacts().Uid(seriesUid).Awaiting("removal"));
             removal = Removal::Unknown;

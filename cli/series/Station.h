@@ -92,7 +92,7 @@ enum class Msg {
     PressEnterToClose,  // the tool's own console window closes when it ends: asked before it does
     AsidePulled,        // the dongle in hand failed while pulled out: put it aside
     AsidePulledTakeOut, // the same, and another dongle is plugged in: take it out
-    NotThisSeries,      // {1} = the series' UID: read-only, the file's blocks, but not this UID
+    NotThisSeries,      // {1} = the series' UID: the file's blocks, but it does not answer this UID
     LogFailedInHand,    // {1} = sequence: the log failed, the dongle in hand has no record
     ReasonStillWritable,// the read-only step left the dongle writable
     WaitRemoval,        // a wait for the dongle to be taken out began (for scripts; the prompt said what to do)
