@@ -3,7 +3,7 @@ VELTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$VELTOR_ROOT/build
 
 veltor_packages=(
-  cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev
+  cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev librapidcheck-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 xvfb xdotool imagemagick x11-utils fonts-nanum fonts-wine zip unzip
 )
