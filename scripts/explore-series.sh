@@ -2,7 +2,7 @@
 # Runs the series' property over random seeds for SECONDS (default 60), far
 # beyond the fixed cases CI runs. Builds the native test first if needed.
 # Prints the seed of every failing batch and how to replay it; exits 1 if any
-# failed. VELTOR_SERIES_STRICT=1 lets the known open faults fail a case too.
+# failed.
 #   scripts/explore-series.sh [SECONDS]
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -61,6 +61,9 @@ public:
 private:
     // What a removal wait waits for.
     enum class Removal { Finished, Failed, Unknown };
+    // Where the dongle in hand is once it ended.
+    enum class Where { Out, In, Unsure };
+    Where InHandWhere(bool ok);
 
     // ---- waits ----
     void BeginWait(SeriesState next) {
@@ -653,25 +656,38 @@ bool SeriesMachine::Conclude() {
     return true;
 }
 
+SeriesMachine::Where SeriesMachine::InHandWhere(bool ok) {
+    const int32_t count = dongle.Find();
+    if (count == 0) return Where::Out;
+    if (count < 0) return Where::Unsure;
+    // RY2_Find's count means "at least one": look at the attached dongle
+    // itself. A finished one holds the file's blocks, a failed one (once
+    // written) its take-up's mark; anything else may be another dongle.
+    DongleHandle any(dongle);
+    int32_t filled = 0;
+    if (any.Open(kOpenAnyDongle, 0, &filled) < 0) return Where::Unsure;
+    if (ok) return ReadAndCompareBlocks(dongle, any.Get(), plan.blocks) ? Where::Unsure : Where::In;
+    if (!record.written[kMarkBlock]) return Where::Unsure;
+    char buffer[kBlockBufferSize] = {};
+    if (dongle.Read(any.Get(), kMarkBlock, buffer) < 0) return Where::Unsure;
+    return FirstDifference(buffer, mark) ? Where::Unsure : Where::In;
+}
+
 void SeriesMachine::AfterDongle(bool ok) {
-    // Where the dongle in hand is when it ends: attached, or in the
-    // operator's hand at the re-plug (and maybe another dongle plugged in).
-    const bool pulled = state == SeriesState::AwaitingReplug && !replug.InHandAttached();
+    // Where the dongle in hand is now, as far as the library can tell: the
+    // operator may have pulled it during its steps, or, at the re-plug, may
+    // hold it while another dongle is plugged in (beside it, or instead).
+    // Where it cannot be told, every dongle is asked out, and the words say
+    // which one goes where.
     inHandHandle.Close();
+    const Where where = InHandWhere(ok);
     const EventFacts facts = EventFacts().Seq(record.seq).Awaiting("removal").Result(ok ? "ok" : "failed");
-    if (ok) {
-        Notice("remove", Msg::Remove, {}, facts);
-        removal = Removal::Finished;
-    } else if (pulled && replug.OtherAttached()) {
-        Notice("remove", Msg::AsidePulledTakeOut, {}, facts);
-        removal = Removal::Unknown;
-    } else if (pulled) {
-        Notice("remove", Msg::AsidePulled, {}, facts);
-        removal = Removal::Unknown;
-    } else {
-        Notice("remove", Msg::RemoveFailed, {}, facts);
-        removal = Removal::Failed;
-    }
+    static constexpr Msg kGood[] = {Msg::DonePilePulled, Msg::Remove, Msg::DonePileAmongOthers};
+    static constexpr Msg kFailed[] = {Msg::AsidePulled, Msg::RemoveFailed, Msg::AsideAmongOthers};
+    Notice("remove", (ok ? kGood : kFailed)[static_cast<int>(where)], {}, facts);
+    // After a failure, or when it is unsure what is attached, only a removal
+    // tells that the dongle went.
+    removal = ok && where == Where::In ? Removal::Finished : where == Where::In ? Removal::Failed : Removal::Unknown;
     // The file or the library proved wrong, or Ctrl+C: the series ends once
     // the operator was told what to do with the dongle.
     if (endSeries || stop.IsSet()) {

@@ -83,15 +83,17 @@ constexpr Entry kTexts[] = {
     {Msg::ReasonOtherUid, "got UID {1}, the finished dongles have {2}", "UID {1}를 받음, 끝난 동글은 {2}"},
     {Msg::PressEnterToClose, "Press Enter to close this window.", "창을 닫으려면 Enter를 누르세요."},
     {Msg::AsidePulled, "The dongle you pulled out failed: put it aside.", "방금 뺀 동글은 실패했습니다. 따로 두세요."},
-    {Msg::AsidePulledTakeOut,
-     "The dongle you pulled out failed: put it aside. Take out the one plugged in.",
-     "방금 뺀 동글은 실패했습니다. 따로 두고, 꽂혀 있는 동글도 빼세요."},
+    {Msg::AsideAmongOthers, "Take out every dongle: the one being written failed, put it aside.",
+     "동글을 모두 빼세요. 작업하던 동글은 실패했으니 따로 두세요."},
     {Msg::NotThisSeries, "This file's blocks, but not UID {1}: put this dongle aside.",
      "이 파일의 블록을 가졌지만 UID {1}가 아닙니다. 따로 두세요."},
     {Msg::LogFailedInHand, "The log cannot be written: stopped. #{1} has no record: put it aside.",
      "기록 파일에 쓸 수 없어 멈춥니다. #{1} 동글은 기록이 없으니 따로 두세요."},
     {Msg::ReasonStillWritable, "still writable after the read-only step", "읽기 전용 뒤에도 쓸 수 있음"},
     {Msg::WaitRemoval, "Waiting for the dongle to be taken out.", "동글을 빼기를 기다립니다."},
+    {Msg::DonePilePulled, "Put the dongle you pulled out on the done pile.", "방금 뺀 동글을 완료된 동글 쪽에 놓으세요."},
+    {Msg::DonePileAmongOthers, "Take out every dongle: the one just finished goes on the done pile.",
+     "동글을 모두 빼세요. 방금 끝난 동글은 완료된 동글 쪽에 놓으세요."},
 };
 
 constexpr int kMsgCount = static_cast<int>(Msg::Count);

@@ -91,11 +91,13 @@ enum class Msg {
     ReasonOtherUid,     // {1} the UID made, {2} the finished dongles' UID
     PressEnterToClose,  // the tool's own console window closes when it ends: asked before it does
     AsidePulled,        // the dongle in hand failed while pulled out: put it aside
-    AsidePulledTakeOut, // the same, and another dongle is plugged in: take it out
+    AsideAmongOthers,   // the dongle in hand failed at the re-plug with another dongle plugged in: take all out
     NotThisSeries,      // {1} = the series' UID: the file's blocks, but it does not answer this UID
     LogFailedInHand,    // {1} = sequence: the log failed, the dongle in hand has no record
     ReasonStillWritable,// the read-only step left the dongle writable
     WaitRemoval,        // a wait for the dongle to be taken out began (for scripts; the prompt said what to do)
+    DonePilePulled,     // a good dongle that is pulled out already: on the done pile with it
+    DonePileAmongOthers,// a good dongle, and maybe another one plugged in: take all out
     Count
 };
 

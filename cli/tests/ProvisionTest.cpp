@@ -195,8 +195,8 @@ struct Operator {
         } else if (Said(line, kNotInHand, "not the one in hand")) {
             Plug(kA, false);
             Plug(inHand, true);
-        } else if (Said(line, kRemove, "remove the dongle") || Said(line, kRemoveFailed, "remove the dongle") ||
-                   Said(line, kAlreadyDone, "already provisioned")) {
+        } else if (Said(line, kRemove, "") || Said(line, kRemoveFailed, "") || Said(line, kAlreadyDone, "") ||
+                   Said(line, ::Said(Msg::AsideAmongOthers), "")) {
             if (nextFirst && next < dongles.size()) {
                 queued = dongles[next++];
                 Plug(*queued, true);
@@ -314,7 +314,9 @@ struct FailureCase {
 void StopAtRemoval(Series& run) {
     run.plan.count = 0;
     run.host.clock.onSleep = [&run](int) {
-        if (Has(run.host.console.err, kRemove) || Has(run.host.console.err, kRemoveFailed)) run.host.stop.set = true;
+        for (Msg told : {Msg::Remove, Msg::RemoveFailed, Msg::AsidePulled, Msg::AsideAmongOthers, Msg::DonePilePulled,
+                         Msg::DonePileAmongOthers})
+            if (Has(run.host.console.err, Said(told))) run.host.stop.set = true;
     };
 }
 

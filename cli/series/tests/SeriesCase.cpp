@@ -120,7 +120,9 @@ const char* MsgName(Msg key) {
         case Msg::NotInHandOther: return "NotInHandOther";
         case Msg::LogFailed: return "LogFailed";
         case Msg::AsidePulled: return "AsidePulled";
-        case Msg::AsidePulledTakeOut: return "AsidePulledTakeOut";
+        case Msg::AsideAmongOthers: return "AsideAmongOthers";
+        case Msg::DonePilePulled: return "DonePilePulled";
+        case Msg::DonePileAmongOthers: return "DonePileAmongOthers";
         case Msg::NotThisSeries: return "NotThisSeries";
         case Msg::LogFailedInHand: return "LogFailedInHand";
         default: return "other";
@@ -150,7 +152,7 @@ struct Pending {
 
 class World final : public SeriesEvents {
 public:
-    World(const SeriesCase& sc, bool strict) : sc(sc), strict(strict), library(sc.library) {
+    World(const SeriesCase& sc) : sc(sc), library(sc.library) {
         for (DongleStart start : sc.dongles) {
             ModelDongle dongle;
             const SeriesPlan& plan = ProductPlan();
@@ -282,11 +284,10 @@ private:
     }
 
     // ---- checks ----
-    void Break(int promise, const std::string& detail, KnownFault known = KnownFault::None);
+    void Break(int promise, const std::string& detail);
     void Trace(const std::string& line);
 
     const SeriesCase& sc;
-    const bool strict;
     ModelLibrary library;
     ModelClock clock{*this};
     ModelStop stop;
@@ -334,13 +335,8 @@ void World::Trace(const std::string& line) {
     trace.push_back(text);
 }
 
-void World::Break(int promise, const std::string& detail, KnownFault known) {
+void World::Break(int promise, const std::string& detail) {
     if (outcome.broken) return;
-    if (known != KnownFault::None && !strict) {
-        outcome.known.insert(known);
-        Trace(std::string("known fault: ") + KnownFaultName(known));
-        return;
-    }
     static const char* const kNames[] = {"",
                                          "OK only with its record",
                                          "in a read-only series no writable dongle is OK or done",
@@ -549,8 +545,7 @@ void World::AfterCall(const CallSeen& seen) {
         if (!inHand || *inHand != seen.dongle)
             Break(4, seen.text + " changed " + DongleName(seen.dongle) + "; the dongle in hand is " + DongleName(inHand));
         if (finishedAtTakeUp.count(seen.dongle))
-            Break(3, seen.text + " changed " + DongleName(seen.dongle) + ", finished when it was taken up",
-                  takeUpAskedUid ? KnownFault::RewrittenUidUnanswered : KnownFault::None);
+            Break(3, seen.text + " changed " + DongleName(seen.dongle) + ", finished when it was taken up");
     }
 }
 
@@ -582,17 +577,22 @@ void World::Notice(const SeriesEvent& event) {
         case Msg::RemoveFailed:
             if (recordDongle < 0 || !Attached(recordDongle))
                 Break(7, "told to take the failed dongle out, but its dongle " + DongleName(recordDongle) +
-                             " is not plugged in",
-                      KnownFault::AsideButPulled);
+                             " is not plugged in");
             break;
         case Msg::AsidePulled:
-        case Msg::AsidePulledTakeOut:
+        case Msg::DonePilePulled:
             if (recordDongle < 0 || Attached(recordDongle))
-                Break(7, "told the failed dongle was pulled out, but its dongle " + DongleName(recordDongle) +
-                             " is plugged in",
-                      KnownFault::PulledButAttached);
-            else if (event.key == Msg::AsidePulledTakeOut && library.plugOrder.empty())
-                Break(7, "told to take out another dongle, but none is plugged in", KnownFault::TakeOutButNoneAttached);
+                Break(7, "told the dongle was pulled out, but its dongle " + DongleName(recordDongle) +
+                             " is plugged in");
+            else if (event.key == Msg::DonePilePulled && plan.protect == ProtectMode::ReadOnly &&
+                     !library.dongles[recordDongle].readOnly)
+                Break(2, DongleName(recordDongle) + " is writable and was sent to the done pile");
+            break;
+        // "Take out every dongle", and which one goes where: true whatever is plugged in.
+        case Msg::AsideAmongOthers: break;
+        case Msg::DonePileAmongOthers:
+            if (recordDongle >= 0 && plan.protect == ProtectMode::ReadOnly && !library.dongles[recordDongle].readOnly)
+                Break(2, DongleName(recordDongle) + " is writable and was sent to the done pile");
             break;
         case Msg::SeveralAttached: tooMany = true; break;
         default: break;
@@ -617,7 +617,9 @@ void World::Notice(const SeriesEvent& event) {
         case Msg::Remove:
         case Msg::RemoveFailed:
         case Msg::AsidePulled:
-        case Msg::AsidePulledTakeOut:
+        case Msg::AsideAmongOthers:
+        case Msg::DonePilePulled:
+        case Msg::DonePileAmongOthers:
             instruction = event.key;
             meant = recordDongle >= 0 ? std::optional<int>(recordDongle) : std::nullopt;
             break;
@@ -642,8 +644,7 @@ void World::Dongle(const DongleRecord& record, const RecordContext& context, con
         if (d >= 0 && plan.protect == ProtectMode::ReadOnly && !library.dongles[d].readOnly)
             Break(2, DongleName(d) + " is reported OK in a read-only series, and it is writable");
     } else if (d >= 0 && finishedAtTakeUp.count(d)) {
-        Break(3, DongleName(d) + " was finished when it was taken up, and got a \"failed\" record",
-              takeUpAskedUid ? KnownFault::RewrittenUidUnanswered : KnownFault::None);
+        Break(3, DongleName(d) + " was finished when it was taken up, and got a \"failed\" record");
     }
     inHand.reset();
 }
@@ -788,10 +789,12 @@ void World::React() {
             if (spec->leaveLastIn && okCount >= spec->count) break;
             TakeOut(Pile::Done);
             break;
-        case Msg::AlreadyDone: TakeOut(Pile::Done); break;
+        case Msg::AlreadyDone:
+        case Msg::DonePilePulled:
+        case Msg::DonePileAmongOthers: TakeOut(Pile::Done); break;
         case Msg::RemoveFailed:
         case Msg::AsidePulled:
-        case Msg::AsidePulledTakeOut:
+        case Msg::AsideAmongOthers:
         case Msg::Unreadable:
         case Msg::NotThisSeries: TakeOut(Pile::Aside); break;
         default: break;
@@ -805,20 +808,8 @@ const SeriesPlan& ProductPlan() {
     return plan;
 }
 
-const char* KnownFaultName(KnownFault known) {
-    switch (known) {
-        case KnownFault::None: return "none";
-        case KnownFault::AsideButPulled: return "told to take out a failed dongle that is pulled out";
-        case KnownFault::PulledButAttached: return "told a failed dongle is pulled out while it is plugged in";
-        case KnownFault::TakeOutButNoneAttached: return "told to take out another dongle when none is plugged in";
-        case KnownFault::RewrittenUidUnanswered:
-            return "a finished dongle written again when the check of the series' UID did not read it back";
-    }
-    return "";
-}
-
-CaseOutcome Play(const SeriesCase& sc, bool strict) {
-    World world(sc, strict);
+CaseOutcome Play(const SeriesCase& sc) {
+    World world(sc);
     return world.Run();
 }
 

@@ -85,12 +85,6 @@ struct SeriesCase {
     std::vector<RunSpec> runs;
 };
 
-// Faults of the series that the property knows and that are still open:
-// outside strict mode they are noted in the outcome instead of failing it,
-// so that the property goes on looking for others.
-enum class KnownFault { None, AsideButPulled, PulledButAttached, TakeOutButNoneAttached, RewrittenUidUnanswered };
-const char* KnownFaultName(KnownFault known);
-
 // What a case did, for the regression table's own expectations.
 struct RunOutcome {
     int64_t lastSeq = 0;              // the plan's, from the log's history
@@ -103,14 +97,13 @@ struct RunOutcome {
 };
 struct CaseOutcome {
     std::optional<std::string> broken;  // the first broken promise, with the trace before it
-    std::set<KnownFault> known;         // known faults it showed (not in strict mode)
     std::vector<std::string> trace;     // every call, event and act, for a row that looks into it
     std::vector<RunOutcome> runs;
     std::vector<ModelDongle> dongles;   // as they ended
     int32_t uidRw = 0, uidRo = 0;       // the UIDs the product's seed gives
 };
 
-CaseOutcome Play(const SeriesCase& sc, bool strict = true);
+CaseOutcome Play(const SeriesCase& sc);
 
 std::string Describe(const SeriesCase& sc);
 void showValue(const SeriesCase& sc, std::ostream& os);

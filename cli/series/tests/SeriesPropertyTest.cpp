@@ -22,12 +22,6 @@ namespace {
 constexpr int kCiCases = 10000;
 constexpr uint64_t kCiSeed = 20260301;
 
-// Known open faults fail a case only in strict mode.
-bool Strict() {
-    const char* strict = std::getenv("VELTOR_SERIES_STRICT");
-    return strict && *strict && std::string(strict) != "0";
-}
-
 using rc::Gen;
 namespace gen = rc::gen;
 
@@ -109,16 +103,11 @@ TEST(SeriesProperty, EveryPromiseHoldsOverGeneratedCases) {
     metadata.description = metadata.id;
     const auto result = rc::detail::checkProperty(rc::detail::toProperty([] {
                                                       const SeriesCase sc = *Cases();
-                                                      const CaseOutcome outcome = Play(sc, Strict());
-                                                      for (KnownFault known : outcome.known) RC_TAG(KnownFaultName(known));
+                                                      const CaseOutcome outcome = Play(sc);
                                                       if (outcome.broken) RC_FAIL(*outcome.broken);
                                                   }),
                                                   metadata, params);
-    if (result.template is<rc::detail::SuccessResult>()) {
-        // How often the cases met the known open faults.
-        if (!result.template get<rc::detail::SuccessResult>().distribution.empty())
-            rc::detail::printResultMessage(result, std::cout), std::cout << std::endl;
-    } else {
+    if (!result.template is<rc::detail::SuccessResult>()) {
         std::ostringstream text;
         rc::detail::printResultMessage(result, text);
         FAIL() << text.str() << "\nseed " << params.seed << "; replay with RC_PARAMS=\"seed=" << params.seed

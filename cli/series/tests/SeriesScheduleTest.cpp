@@ -1,9 +1,7 @@
-// Fixed schedules over the model of dongles, each named by the fault it shows
-// or must not show, replayed deterministically with every promise checked
-// (strict: a known open fault fails a row too). A row's own expectations say
-// what the schedule is about beyond the promises. Rows of faults still open
-// expect the broken promise, so that the row fails once the fault is mended
-// and is turned round then.
+// Fixed schedules over the model of dongles, each named by the fault it
+// showed or must not show, replayed deterministically with every promise
+// checked. A row's own expectations say what the schedule is about beyond the
+// promises.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +20,6 @@ struct Row {
     const char* name;
     SeriesCase schedule;
     std::function<void(const CaseOutcome&)> expect;
-    std::optional<KnownFault> stillOpen;  // the known fault the schedule shows until it is mended
 };
 
 RunSpec Rw(int count = 1) { return RunSpec{.protect = ProtectMode::ReadWrite, .count = count}; }
@@ -49,18 +46,20 @@ int ReadOnlyDongles(const CaseOutcome& outcome) {
 
 const Row kRows[] = {
     // ---- what the property found ----
-    {"PulledMidWriteIsToldToTakeItOut",
+    {"PulledMidWriteIsToldItWasPulled",
      // The dongle in hand comes out right after its mark is written: the
-     // next write fails, and the operator is told to take out a dongle that
-     // is no longer plugged in ("put it aside" in place of "the dongle you
-     // pulled out failed").
+     // next write fails, and the operator was once told to take out a dongle
+     // that was no longer plugged in; now "the dongle you pulled out failed".
      {L{}, kBlanks, {With(Ro(), [](RunSpec& r) { r.faults = {FaultAt(Anchor::Writing, 1, 1, CallFault::DoneThenPulled)}; })}},
-     [](const CaseOutcome& o) { EXPECT_TRUE(Said(o.runs[0], Msg::RemoveFailed)); },
-     KnownFault::AsideButPulled},
-    {"InHandBesideFinishedAtReplugIsToldPulled",
+     [](const CaseOutcome& o) {
+         EXPECT_TRUE(Said(o.runs[0], Msg::AsidePulled));
+         EXPECT_FALSE(Said(o.runs[0], Msg::RemoveFailed));
+     }},
+    {"InHandBesideFinishedAtReplugIsNotSaidPulled",
      // At the re-plug the dongle in hand stays in and a finished one is put
      // beside it; the open by the new UID finds the finished one, and after
-     // the console is closed the failed dongle in hand is said to be pulled out.
+     // the console is closed the failed dongle in hand was once said to be
+     // pulled out; now every dongle is asked out, the failed one aside.
      {L{.fill = L::Fill::NewEachCall, .pick = L::Pick::Last},
       kBlanks,
       {With(Rw(), [](RunSpec& r) { r.leaveLastIn = false; }),
@@ -69,12 +68,14 @@ const Row kRows[] = {
            r.log = LogChoice::Same;
            r.slips = {At(Anchor::Writing, 1, 1, Act::PlugDone), At(Anchor::PullAndPlug, 1, 1, Act::CloseConsole)};
        })}},
-     [](const CaseOutcome& o) { EXPECT_TRUE(Said(o.runs[1], Msg::NotTheOneInHand)); },
-     KnownFault::PulledButAttached},
-    {"BothPulledAfterLastPollIsToldToTakeOutAnother",
+     [](const CaseOutcome& o) {
+         EXPECT_TRUE(Said(o.runs[1], Msg::NotTheOneInHand));
+         EXPECT_FALSE(Said(o.runs[1], Msg::AsidePulled));
+     }},
+    {"BothPulledAfterLastPollIsNotToldToTakeOutAnother",
      // The same, with Find saying 1 for two: the operator pulls both out
-     // after the poll that saw the finished one, and is told to take out
-     // another dongle when none is plugged in.
+     // after the poll that saw the finished one, and was once told to take
+     // out another dongle when none was plugged in.
      {L{.fill = L::Fill::Zero, .findSaysOne = true},
       kBlanks,
       {Ro(), With(Ro(), [](RunSpec& r) {
@@ -82,29 +83,32 @@ const Row kRows[] = {
            r.log = LogChoice::Same;
            r.slips = {At(Anchor::Writing, 1, 1, Act::PlugDone), At(Anchor::PullAndPlug, 1, 1, Act::CloseConsole)};
        })}},
-     [](const CaseOutcome& o) { EXPECT_TRUE(Said(o.runs[1], Msg::AsidePulledTakeOut)); },
-     KnownFault::TakeOutButNoneAttached},
-    {"FinishedLeftInRewrittenForWrongUserId",
+     [](const CaseOutcome&) {}},
+    {"FinishedLeftInNotRewrittenForWrongUserId",
      // A finished dongle left in for a run whose file holds a wrong user ID:
-     // the UID the file names does not answer, so the series takes it for an
-     // unfinished one and writes its mark over the file's last block before
-     // the UID shows the file wrong.
+     // the UID the file names does not answer; the series once took it for
+     // an unfinished one and wrote its mark over the file's last block. It
+     // holds the file's blocks: it is sent aside untouched.
      {L{}, kBlanks,
       {With(Rw(), [](RunSpec& r) { r.leaveLastIn = true; }),
        With(Rw(), [](RunSpec& r) { r.userId = UserId::Wrong; })}},
-     [](const CaseOutcome& o) { EXPECT_TRUE(o.runs[1].summary.wrongFile); },
-     KnownFault::RewrittenUidUnanswered},
-    {"FinishedRewrittenWhenTheOpenByUidGlitches",
+     [](const CaseOutcome& o) {
+         EXPECT_TRUE(Said(o.runs[1], Msg::NotThisSeries));
+         // The next, blank dongle shows the file wrong; the finished one has no record.
+         const auto& dongles = o.runs[1].recordDongles;
+         EXPECT_EQ(std::count(dongles.begin(), dongles.end(), 0), 0);
+         EXPECT_TRUE(o.runs[1].summary.wrongFile);
+     }},
+    {"FinishedNotRewrittenWhenTheOpenByUidGlitches",
      // The same without a wrong file: the take-up's open by the series' UID
-     // fails once, and a finished dongle is written again.
+     // fails once; a finished dongle was once written again.
      {L{}, kBlanks,
       {With(Rw(), [](RunSpec& r) { r.leaveLastIn = true; }),
        With(Rw(), [](RunSpec& r) {
            r.log = LogChoice::Same;
            r.faults = {FaultAt(Anchor::RunStart, 1, 8, CallFault::Refuse)};
        })}},
-     [](const CaseOutcome& o) { EXPECT_EQ(o.runs[1].summary.provisioned, 1); },
-     KnownFault::RewrittenUidUnanswered},
+     [](const CaseOutcome& o) { EXPECT_TRUE(Said(o.runs[1], Msg::NotThisSeries)); }},
     {"ReadOnlyDongleWithPendingUidInReadWriteSeries",
      // A library whose UID depends on the protect flag and answers after a
      // re-plug: the read-only series' last dongle, left in, still answers the
@@ -294,22 +298,11 @@ class SeriesSchedule : public testing::TestWithParam<Row> {};
 
 TEST_P(SeriesSchedule, Replays) {
     const Row& row = GetParam();
-    const CaseOutcome outcome = Play(row.schedule, true);
-    CaseOutcome lenient;
-    if (row.stillOpen) {
-        ASSERT_TRUE(outcome.broken) << "the series no longer shows \"" << KnownFaultName(*row.stillOpen)
-                                    << "\": turn this row round\n"
-                                    << Describe(row.schedule);
-        // The same schedule outside strict mode meets the known fault and nothing else.
-        lenient = Play(row.schedule, false);
-        EXPECT_FALSE(lenient.broken) << *lenient.broken;
-        EXPECT_TRUE(lenient.known.count(*row.stillOpen)) << *outcome.broken;
-    } else {
-        ASSERT_FALSE(outcome.broken) << *outcome.broken << "\n" << Describe(row.schedule);
-    }
-    row.expect(row.stillOpen ? lenient : outcome);
+    const CaseOutcome outcome = Play(row.schedule);
+    ASSERT_FALSE(outcome.broken) << *outcome.broken << "\n" << Describe(row.schedule);
+    row.expect(outcome);
     if (std::getenv("VELTOR_SERIES_TRACE"))
-        for (const std::string& line : (row.stillOpen ? lenient : outcome).trace) std::cout << line << "\n";
+        for (const std::string& line : outcome.trace) std::cout << line << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SeriesSchedule, testing::ValuesIn(kRows),
