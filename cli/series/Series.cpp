@@ -115,6 +115,11 @@ private:
         }
     }
     bool Write(int32_t handle, int block, const BlockBytes& bytes, ::Step step);
+    // The UID from the plan's seed, with the protect flag of `mode`: the library's result.
+    int32_t GenerateUid(int32_t handle, ProtectMode mode, int32_t& uid) {
+        std::array<char, kSeedBufferSize> seed = plan.seed;
+        return dongle.GenUid(handle, &uid, seed.data(), ProtectFlag(mode));
+    }
     // Reads the blocks through the handle and compares; false after failing the dongle.
     bool Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& expected, ::Step step);
     // Leaves the dongle in hand unfinished again after a failure late in its
@@ -431,8 +436,7 @@ void SeriesMachine::TakeUp() {
     // read-only only once it is the one in hand after the re-plug.
     if (!GoOn(::Step::GenerateUid)) return Failed();
     int32_t generated = 0;
-    std::array<char, kSeedBufferSize> seed = plan.seed;
-    const int32_t result = dongle.GenUid(handle, &generated, seed.data(), ProtectFlag(ProtectMode::ReadWrite));
+    const int32_t result = GenerateUid(handle, ProtectMode::ReadWrite, generated);
     if (result < 0) {
         LibraryFailure(::Step::GenerateUid, -1, result);
         return Failed();
@@ -573,8 +577,7 @@ void SeriesMachine::Finish() {
     if (plan.protect == ProtectMode::ReadOnly) {
         if (!GoOn(::Step::Protect)) return Failed();
         int32_t again = 0;
-        std::array<char, kSeedBufferSize> seed = plan.seed;
-        const int32_t result = dongle.GenUid(handle, &again, seed.data(), ProtectFlag(ProtectMode::ReadOnly));
+        const int32_t result = GenerateUid(handle, ProtectMode::ReadOnly, again);
         if (result < 0) {
             LibraryFailure(::Step::Protect, -1, result);
             return failAfterLastBlock();

@@ -158,15 +158,21 @@ int32_t ModelLibrary::Close(int32_t handle) {
     return Done(seen, fault);
 }
 
+bool ModelLibrary::Refused(CallFault fault, int32_t handle, CallSeen& seen) const {
+    if (fault != CallFault::Refuse) return false;
+    // A refused call still uses its handle: one closed or never opened is noted.
+    seen.handle = handle;
+    auto it = handles.find(handle);
+    seen.badHandle = it == handles.end() || !it->second.open;
+    seen.result = kModelGlitch;
+    return true;
+}
+
 int32_t ModelLibrary::GenUid(int32_t handle, int32_t* uid, char* seed65, int32_t protect) {
     const CallFault fault = Before(DongleEntry::GenUid);
     CallSeen seen;
     seen.entry = DongleEntry::GenUid;
-    if (fault == CallFault::Refuse) {
-        seen.handle = handle;
-        auto it = handles.find(handle);
-        seen.badHandle = it == handles.end() || !it->second.open;
-        seen.result = kModelGlitch;
+    if (Refused(fault, handle, seen)) {
     } else if (ModelDongle* dongle = Live(handle, seen)) {
         if (dongle->readOnly) {
             seen.result = kModelReadOnly;
@@ -188,11 +194,7 @@ int32_t ModelLibrary::Read(int32_t handle, int32_t block, char* buf513) {
     const CallFault fault = Before(DongleEntry::Read);
     CallSeen seen;
     seen.entry = DongleEntry::Read;
-    if (fault == CallFault::Refuse) {
-        seen.handle = handle;
-        auto it = handles.find(handle);
-        seen.badHandle = it == handles.end() || !it->second.open;
-        seen.result = kModelGlitch;
+    if (Refused(fault, handle, seen)) {
     } else if (ModelDongle* dongle = Live(handle, seen)) {
         std::memcpy(buf513, dongle->blocks[block].data(), kBlockBytes);
         seen.result = Success(kBlockBytes);
@@ -206,11 +208,7 @@ int32_t ModelLibrary::Write(int32_t handle, int32_t block, char* buf513) {
     const CallFault fault = Before(DongleEntry::Write);
     CallSeen seen;
     seen.entry = DongleEntry::Write;
-    if (fault == CallFault::Refuse) {
-        seen.handle = handle;
-        auto it = handles.find(handle);
-        seen.badHandle = it == handles.end() || !it->second.open;
-        seen.result = kModelGlitch;
+    if (Refused(fault, handle, seen)) {
     } else if (ModelDongle* dongle = Live(handle, seen)) {
         if (dongle->readOnly) {
             seen.result = kModelReadOnly;

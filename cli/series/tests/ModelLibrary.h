@@ -103,6 +103,8 @@ private:
     };
     // The dongle behind an open handle while it is plugged in, or the failure code.
     ModelDongle* Live(int32_t handle, CallSeen& seen);
+    // A call the fault refuses: its result and what it names.
+    bool Refused(CallFault fault, int32_t handle, CallSeen& seen) const;
     int Pick(const std::vector<int>& candidates);
     int32_t Success(int32_t positive) const { return choice.positiveSuccess ? positive : 0; }
     CallFault Before(DongleEntry entry) { return before ? before(entry) : CallFault::None; }
