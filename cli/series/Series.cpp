@@ -115,10 +115,16 @@ private:
         }
     }
     bool Write(int32_t handle, int block, const BlockBytes& bytes, ::Step step);
-    // The UID from the plan's seed, with the protect flag of `mode`: the library's result.
-    int32_t GenerateUid(int32_t handle, ProtectMode mode, int32_t& uid) {
+    // The UID from the plan's seed with the protect flag of `mode`, or
+    // nothing once the failure is noted (a second Ctrl+C, or the library's).
+    std::optional<int32_t> GenerateUid(int32_t handle, ProtectMode mode, ::Step step) {
+        if (!GoOn(step)) return std::nullopt;
+        int32_t uid = 0;
         std::array<char, kSeedBufferSize> seed = plan.seed;
-        return dongle.GenUid(handle, &uid, seed.data(), ProtectFlag(mode));
+        const int32_t result = dongle.GenUid(handle, &uid, seed.data(), ProtectFlag(mode));
+        if (result >= 0) return uid;
+        LibraryFailure(step, -1, result);
+        return std::nullopt;
     }
     // Reads the blocks through the handle and compares; false after failing the dongle.
     bool Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& expected, ::Step step);
@@ -434,13 +440,9 @@ void SeriesMachine::TakeUp() {
 
     // Writable for now, whatever the series' protection: the dongle is made
     // read-only only once it is the one in hand after the re-plug.
-    if (!GoOn(::Step::GenerateUid)) return Failed();
-    int32_t generated = 0;
-    const int32_t result = GenerateUid(handle, ProtectMode::ReadWrite, generated);
-    if (result < 0) {
-        LibraryFailure(::Step::GenerateUid, -1, result);
-        return Failed();
-    }
+    const std::optional<int32_t> made = GenerateUid(handle, ProtectMode::ReadWrite, ::Step::GenerateUid);
+    if (!made) return Failed();
+    const int32_t generated = *made;
     firstUid = generated;
     record.uid = generated;
     opened.Close();
@@ -575,13 +577,9 @@ void SeriesMachine::Finish() {
     if (!Verify(handle, plan.blocks, ::Step::ReadAfterPlug)) return failAfterLastBlock();
     int32_t uid = firstUid;
     if (plan.protect == ProtectMode::ReadOnly) {
-        if (!GoOn(::Step::Protect)) return Failed();
-        int32_t again = 0;
-        const int32_t result = GenerateUid(handle, ProtectMode::ReadOnly, again);
-        if (result < 0) {
-            LibraryFailure(::Step::Protect, -1, result);
-            return failAfterLastBlock();
-        }
+        const std::optional<int32_t> made = GenerateUid(handle, ProtectMode::ReadOnly, ::Step::Protect);
+        if (!made) return failAfterLastBlock();
+        const int32_t again = *made;
         uid = again;
         record.uid = again;
         // From here the dongle is read-only: nothing undoes it. A wrong file
