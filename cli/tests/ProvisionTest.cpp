@@ -339,7 +339,9 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
         int takeUps = 0;
         for (const std::string& call : run.library.trace) {
             if (call.rfind("Open(0,0)", 0) == 0) ++takeUps;
-            if (call.rfind("Write", 0) == 0) EXPECT_EQ(takeUps, 2) << call;
+            if (call.rfind("Write", 0) == 0) {
+                EXPECT_EQ(takeUps, 2) << call;
+            }
         }
         return;
     }
@@ -355,8 +357,9 @@ TEST_P(ProvisionFailure, EndsTheDongleWithARecordThatNamesIt) {
                                                   "\n  #1  "))
             << run.host.console.err;
         // The failing call's code reaches the screen too, not only the log.
-        if (c.code != "null")
+        if (c.code != "null") {
             EXPECT_TRUE(Has(run.host.console.err, "(code " + CodeHex(std::stoi(c.code)) + ")")) << run.host.console.err;
+        }
     } else {
         EXPECT_EQ(exitCode, kExitOk);
     }
