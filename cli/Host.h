@@ -105,7 +105,7 @@ struct Host {
 
 // Exit codes, the same for every command: the constants and the help's table
 // come from this one list.
-enum ExitCode : int { kExitOk, kExitFailed, kExitUsage, kExitLibrary, kExitNoDongle, kExitCodeCount };
+enum ExitCode : int { kExitOk, kExitFailed, kExitUsage, kExitLibrary, kExitNoDongle, kExitBusy, kExitCodeCount };
 inline constexpr const char* kExitMeanings[kExitCodeCount] = {
     "done",
     "a dongle operation failed, a verification found a difference, or a result could not be written",
@@ -113,7 +113,8 @@ inline constexpr const char* kExitMeanings[kExitCodeCount] = {
     "that the file's seed does not generate, found at the first dongle, which stays writable)",
     "the library is missing or lacks an entry point",
     "no dongle, more than one where one is needed, none with the user ID, a wait that timed out, "
-    "a series that ended before its count, or another series running",
+    "or a series that ended before its count",
+    "another series holds the station: nothing was touched, try again once it has ended",
 };
 
 // The station's lines as plain text on the console's standard error: no

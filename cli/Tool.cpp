@@ -325,8 +325,11 @@ CommandRun ProvisionCommand(CLI::App& command) {
              TextInto(o.log, "--log"));
     AddValue(command, "--timeout", "SECONDS", "give up a wait for the operator after this long (default: never)",
              [&o](const std::string& text) -> std::string {
+                 // A time-out of nothing would end the series before any dongle could come.
                  o.timeoutSeconds = ParseSeconds(text);
-                 return o.timeoutSeconds ? "" : "--timeout takes seconds, not '" + text + "'";
+                 return o.timeoutSeconds && *o.timeoutSeconds > 0
+                            ? ""
+                            : "--timeout takes seconds above 0, not '" + text + "'";
              });
     AddFlag(command, "--yes", o.yes, "confirm --protect ro without asking (for scripts)");
     AddValue(command, "--lang", "ko|en",
@@ -377,7 +380,7 @@ CommandRun ProvisionCommand(CLI::App& command) {
         const std::unique_ptr<StationClaim> claim =
             host.platform.ClaimStation("file " + o.config + ", log " + logPath, held);
         if (!claim)
-            return out.Fail(kExitNoDongle, "another provision is running on this machine (" + held +
+            return out.Fail(kExitBusy, "another provision is running on this machine (" + held +
                                                "); one series at a time, nothing written");
         // The log this run appends to: its sequence goes on, and an earlier
         // run's UID for the same file tells finished dongles from the first

@@ -254,6 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "--protect takes rw or ro", false},
         ExitCase{"CountZero", {"provision", "good.RK2", "--count", "0"}, 2,
                  "--count takes a whole number from 1", false},
+        ExitCase{"TimeoutZero", {"provision", "good.RK2", "--timeout", "0"}, 2,
+                 "--timeout takes seconds above 0, not '0'", false},
+        ExitCase{"TimeoutZeroFraction", {"provision", "good.RK2", "--timeout", "0.0"}, 2,
+                 "--timeout takes seconds above 0", false},
+        ExitCase{"HelpBusyCode", {"--help"}, 0, "  5  another series holds the station", false},
         ExitCase{"UnknownCommand", {"frobnicate"}, 2, "unknown command 'frobnicate'", false},
         ExitCase{"OptionOfAnotherCommand", {"find", "--uid", "1"}, 2, "unknown option '--uid' for find", false},
         ExitCase{"OptionWithoutValue", {"read", "--uid"}, 2, "option --uid needs a value UID", false},
@@ -506,7 +511,7 @@ TEST(Tool, ProvisionNeedsItsCtrlCHandlerAndTheMachineToItself) {
         Tool tool;
         tool.GoodSeries();
         tool.platform.heldBy = "process 42, started 2026-01-01T00:00:00Z, file other.RK2, log x.jsonl";
-        EXPECT_EQ(tool.Run({"--json", "provision", "good.RK2"}), kExitNoDongle);
+        EXPECT_EQ(tool.Run({"--json", "provision", "good.RK2"}), kExitBusy);
         EXPECT_TRUE(Has(tool.host.console.out, "another provision is running on this machine (process 42, started "
                                                "2026-01-01T00:00:00Z, file other.RK2"))
             << tool.host.console.out;

@@ -114,7 +114,7 @@ wait_event() {
 }
 wait_event 1 '"event":"replug"'
 # A second series on the same machine meanwhile: refused, naming the first.
-run 4 provision product.RK2 --count 1 --log other.jsonl
+run 5 provision product.RK2 --count 1 --log other.jsonl
 expect_in err.txt "another provision is running on this machine (process "
 expect_in err.txt "file product.RK2, log $log"
 [ ! -e other.jsonl ] || fail "the refused series opened its log"
