@@ -60,7 +60,7 @@ std::string ReportCsv(const LogTable& table) {
                                       Inert(record.codeHex),
                                       Inert(record.reason),
                                       seconds,
-                                      crcs,
+                                      Inert(crcs),
                                       Inert(record.source)};
         bool first = true;
         for (const std::string& field : fields) {

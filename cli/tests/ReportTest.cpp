@@ -312,6 +312,7 @@ TEST(ReportCsv, OneQuotedRowPerRecordWithAByteOrderMark) {
     LogTable table = Table();
     table.records[0].reason = "comma, \"quote\"\nand a line";
     table.records[1].station = "=HYPERLINK(\"x\")";
+    table.records[0].blockCrc32 = {"=1+2", "4e254553"};
     const std::string csv = ReportCsv(table);
     ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(csv.substr(3, csv.find("\r\n") - 3),
@@ -319,6 +320,7 @@ TEST(ReportCsv, OneQuotedRowPerRecordWithAByteOrderMark) {
               "seconds,blockCrc32,source");
     EXPECT_TRUE(Has(csv, ",\"comma, \"\"quote\"\"\nand a line\","));
     EXPECT_TRUE(Has(csv, ",\"'=HYPERLINK(\"\"x\"\")\",")) << "a formula from the log stays text";
+    EXPECT_TRUE(Has(csv, ",'=1+2 4e254553,")) << "the CRC column too";
     EXPECT_TRUE(Has(csv, "\r\n3,2026-01-31T09:02:00Z,LINE-1,2026-01-31T08:59:00Z,,,721420291,2b000003,,rw,failed,"
                          "write,2,-301989855,ee000021,the dongle was pulled,5.000,,line1.jsonl:4\r\n"))
         << csv;
