@@ -240,8 +240,8 @@ private:
     void AfterCall(const CallSeen& seen);
 
     // ---- the log ----
-    bool DiskFull() { return spec->diskFullAt && logOps >= *spec->diskFullAt; }
-    bool LogBroken() { return spec->logBrokenAt && logOps >= *spec->logBrokenAt; }
+    bool DiskFull() { return runChoice->diskFullAt && logOps >= *runChoice->diskFullAt; }
+    bool LogBroken() { return runChoice->logBrokenAt && logOps >= *runChoice->logBrokenAt; }
     bool LogReserve(size_t) {
         ++logOps;
         if (DiskFull() || LogBroken()) {
@@ -303,7 +303,7 @@ private:
 
     // The run in progress.
     size_t runIndex = 0;
-    const RunSpec* spec = nullptr;
+    const RunChoice* runChoice = nullptr;
     SeriesPlan plan;
     Series* series = nullptr;
     size_t logIndex = 0;
@@ -359,21 +359,21 @@ void World::Break(int promise, const std::string& detail) {
 
 void World::StartRun(size_t index) {
     runIndex = index;
-    spec = &sc.runs[index];
+    runChoice = &sc.runs[index];
     plan = ProductPlan();
-    plan.protect = spec->protect;
-    plan.count = spec->count;
+    plan.protect = runChoice->protect;
+    plan.count = runChoice->count;
     plan.timeoutSeconds = kTimeoutSeconds;
     const int32_t uid = SeriesUid();
-    if (spec->userId == UserId::Right) plan.fileUserId = uid;
-    if (spec->userId == UserId::Wrong) plan.fileUserId = uid ^ 0x00ff0000;
+    if (runChoice->userId == UserId::Right) plan.fileUserId = uid;
+    if (runChoice->userId == UserId::Wrong) plan.fileUserId = uid ^ 0x00ff0000;
     plan.context.station = "LINE-1";
     plan.context.run = "2026-03-01T08:0" + std::to_string(index) + ":00Z";
     plan.context.file = "product.RK2";
     plan.context.configCrc32 =
         plan.fileUserId ? "config with user ID " + std::to_string(*plan.fileUserId) : "config without user ID";
     plan.context.productCrc32 = "product";
-    if (logs.empty() || spec->log == LogChoice::New) logs.emplace_back();
+    if (logs.empty() || runChoice->log == LogChoice::New) logs.emplace_back();
     logIndex = logs.size() - 1;
     const LogHistory history =
         ReadLogHistory(logs[logIndex].Text(), plan.context.productCrc32, plan.context.configCrc32, plan.protect);
@@ -385,8 +385,8 @@ void World::StartRun(size_t index) {
     reserved = logRefused = ended = false;
     said.clear();
     pending.clear();
-    for (const Slip& slip : spec->slips) pending.push_back({&slip.at, &slip, nullptr});
-    for (const Fault& fault : spec->faults) pending.push_back({&fault.at, nullptr, &fault});
+    for (const Slip& slip : runChoice->slips) pending.push_back({&slip.at, &slip, nullptr});
+    for (const Fault& fault : runChoice->faults) pending.push_back({&fault.at, nullptr, &fault});
     takeUp.reset();
     inHand.reset();
     seqDongle.clear();
@@ -397,7 +397,7 @@ void World::StartRun(size_t index) {
     meant.reset();
     pulledForReplug = tooMany = false;
     stall = 0;
-    if (spec->reuseDone) {
+    if (runChoice->reuseDone) {
         for (auto it = done.rbegin(); it != done.rend(); ++it) fresh.push_front(*it);
         done.clear();
     }
@@ -483,11 +483,11 @@ void World::EndRun(const SeriesSummary& summary) {
                      std::to_string(failed) + " \"failed\" records of this run");
     if (listed != unmended) Break(7, "the failed dongles to put aside are not the failed records not done again");
     if (summary.logFailed && !logRefused) Break(7, "the summary says the log failed, but it took every record");
-    if (summary.wrongFile && spec->userId != UserId::Wrong) Break(7, "the summary says the file is wrong, but it is not");
+    if (summary.wrongFile && runChoice->userId != UserId::Wrong) Break(7, "the summary says the file is wrong, but it is not");
     if (summary.libraryFault) Break(7, "the summary blames the library, whose UIDs follow the seed");
     const int code = run.exitCode;
     if ((code == 2) != summary.wrongFile) Break(7, "exit " + std::to_string(code) + " and wrongFile disagree");
-    if (code == 0 && (ok < spec->count || !unmended.empty() || logRefused || summary.unrecorded))
+    if (code == 0 && (ok < runChoice->count || !unmended.empty() || logRefused || summary.unrecorded))
         Break(7, "exit 0 for a run short of its count, with a failed dongle left, or with a log that failed");
     if (summary.logFailed && code != 1 && code != 2) Break(7, "the log failed, exit " + std::to_string(code));
 }
@@ -495,7 +495,7 @@ void World::EndRun(const SeriesSummary& summary) {
 void World::AfterRun() {
     // Between two runs the operator takes out what is still plugged in,
     // unless this run leaves its last dongle in.
-    if (!spec->leaveLastIn) {
+    if (!runChoice->leaveLastIn) {
         const std::vector<int> attached = library.plugOrder;
         for (int d : attached)
             Detach(d, d == meant && (instruction == Msg::Remove || instruction == Msg::AlreadyDone) ? Pile::Done
@@ -778,7 +778,7 @@ void World::React() {
             if (Attached(x) && !pulledForReplug) {
                 Detach(x, Pile::Hand);
                 pulledForReplug = true;
-                if (spec->quickReplug) Attach(x);
+                if (runChoice->quickReplug) Attach(x);
             } else if (!Attached(x)) {
                 Attach(x);
                 pulledForReplug = true;
@@ -786,7 +786,7 @@ void World::React() {
             break;
         }
         case Msg::Remove:
-            if (spec->leaveLastIn && okCount >= spec->count) break;
+            if (runChoice->leaveLastIn && okCount >= runChoice->count) break;
             TakeOut(Pile::Done);
             break;
         case Msg::AlreadyDone:
@@ -832,7 +832,7 @@ std::string Describe(const SeriesCase& sc) {
     for (size_t i = 0; i < sc.dongles.size(); ++i) os << (i ? ", " : " ") << "d" << i << " " << Name(sc.dongles[i]);
     os << "\n";
     for (size_t r = 0; r < sc.runs.size(); ++r) {
-        const RunSpec& run = sc.runs[r];
+        const RunChoice& run = sc.runs[r];
         os << "run " << r + 1 << ": " << (run.protect == ProtectMode::ReadOnly ? "read-only" : "read/write")
            << ", file " << (run.userId == UserId::None ? "without user ID" : run.userId == UserId::Right ? "with its user ID" : "with a wrong user ID")
            << ", " << (run.log == LogChoice::New ? "a new log" : "the same log") << ", count " << run.count

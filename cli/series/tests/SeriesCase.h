@@ -62,7 +62,7 @@ struct Fault {
 enum class UserId { None, Right, Wrong };
 enum class LogChoice { New, Same };
 
-struct RunSpec {
+struct RunChoice {
     ProtectMode protect = ProtectMode::ReadWrite;
     UserId userId = UserId::None;  // Right: the UID this run's protection gives
     LogChoice log = LogChoice::New;
@@ -82,7 +82,7 @@ struct RunSpec {
 struct SeriesCase {
     LibraryChoice library;
     std::vector<DongleStart> dongles;
-    std::vector<RunSpec> runs;
+    std::vector<RunChoice> runs;
 };
 
 // What a case did, for the regression table's own expectations.

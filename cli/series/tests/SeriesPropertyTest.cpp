@@ -61,19 +61,19 @@ Gen<Fault> Faults() {
                              gen::set(&Fault::kind, gen::element(CallFault::Refuse, CallFault::DoneThenPulled)));
 }
 
-Gen<RunSpec> Runs() {
-    return gen::build<RunSpec>(
-        gen::set(&RunSpec::protect, gen::element(ProtectMode::ReadWrite, ProtectMode::ReadOnly)),
-        gen::set(&RunSpec::userId,
+Gen<RunChoice> Runs() {
+    return gen::build<RunChoice>(
+        gen::set(&RunChoice::protect, gen::element(ProtectMode::ReadWrite, ProtectMode::ReadOnly)),
+        gen::set(&RunChoice::userId,
                  gen::weightedElement<UserId>({{4, UserId::None}, {4, UserId::Right}, {1, UserId::Wrong}})),
-        gen::set(&RunSpec::log, gen::weightedElement<LogChoice>({{1, LogChoice::New}, {2, LogChoice::Same}})),
-        gen::set(&RunSpec::count, gen::inRange(1, 4)),
-        gen::set(&RunSpec::leaveLastIn, gen::arbitrary<bool>()),
-        gen::set(&RunSpec::reuseDone, gen::arbitrary<bool>()),
-        gen::set(&RunSpec::quickReplug, gen::arbitrary<bool>()),
-        gen::set(&RunSpec::slips, gen::resize(3, gen::container<std::vector<Slip>>(Slips()))),
-        gen::set(&RunSpec::faults, gen::resize(3, gen::container<std::vector<Fault>>(Faults()))),
-        gen::set(&RunSpec::diskFullAt,
+        gen::set(&RunChoice::log, gen::weightedElement<LogChoice>({{1, LogChoice::New}, {2, LogChoice::Same}})),
+        gen::set(&RunChoice::count, gen::inRange(1, 4)),
+        gen::set(&RunChoice::leaveLastIn, gen::arbitrary<bool>()),
+        gen::set(&RunChoice::reuseDone, gen::arbitrary<bool>()),
+        gen::set(&RunChoice::quickReplug, gen::arbitrary<bool>()),
+        gen::set(&RunChoice::slips, gen::resize(3, gen::container<std::vector<Slip>>(Slips()))),
+        gen::set(&RunChoice::faults, gen::resize(3, gen::container<std::vector<Fault>>(Faults()))),
+        gen::set(&RunChoice::diskFullAt,
                  gen::weightedOneOf<std::optional<int>>(
                      {{4, gen::just(std::optional<int>())},
                       {1, gen::map(gen::inRange(1, 13), [](int at) { return std::optional<int>(at); })}})));
@@ -89,7 +89,7 @@ Gen<SeriesCase> Cases() {
         gen::set(&SeriesCase::library, LibraryChoices()),
         gen::set(&SeriesCase::dongles, gen::container<std::vector<DongleStart>>(5, start)),
         gen::set(&SeriesCase::runs,
-                 gen::resize(3, gen::nonEmpty(gen::container<std::vector<RunSpec>>(Runs())))));
+                 gen::resize(3, gen::nonEmpty(gen::container<std::vector<RunChoice>>(Runs())))));
 }
 
 TEST(SeriesProperty, EveryPromiseHoldsOverGeneratedCases) {

@@ -22,9 +22,9 @@ struct Row {
     std::function<void(const CaseOutcome&)> expect;
 };
 
-RunSpec Rw(int count = 1) { return RunSpec{.protect = ProtectMode::ReadWrite, .count = count}; }
-RunSpec Ro(int count = 1) { return RunSpec{.protect = ProtectMode::ReadOnly, .count = count}; }
-RunSpec With(RunSpec run, const std::function<void(RunSpec&)>& change) {
+RunChoice Rw(int count = 1) { return RunChoice{.protect = ProtectMode::ReadWrite, .count = count}; }
+RunChoice Ro(int count = 1) { return RunChoice{.protect = ProtectMode::ReadOnly, .count = count}; }
+RunChoice With(RunChoice run, const std::function<void(RunChoice&)>& change) {
     change(run);
     return run;
 }
@@ -50,7 +50,7 @@ const Row kRows[] = {
      // The dongle in hand comes out right after its mark is written: the
      // next write fails, and the operator was once told to take out a dongle
      // that was no longer plugged in; now "the dongle you pulled out failed".
-     {L{}, kBlanks, {With(Ro(), [](RunSpec& r) { r.faults = {FaultAt(Anchor::Writing, 1, 1, CallFault::DoneThenPulled)}; })}},
+     {L{}, kBlanks, {With(Ro(), [](RunChoice& r) { r.faults = {FaultAt(Anchor::Writing, 1, 1, CallFault::DoneThenPulled)}; })}},
      [](const CaseOutcome& o) {
          EXPECT_TRUE(Said(o.runs[0], Msg::AsidePulled));
          EXPECT_FALSE(Said(o.runs[0], Msg::RemoveFailed));
@@ -62,8 +62,8 @@ const Row kRows[] = {
      // pulled out; now every dongle is asked out, the failed one aside.
      {L{.fill = L::Fill::NewEachCall, .pick = L::Pick::Last},
       kBlanks,
-      {With(Rw(), [](RunSpec& r) { r.leaveLastIn = false; }),
-       With(Rw(), [](RunSpec& r) {
+      {With(Rw(), [](RunChoice& r) { r.leaveLastIn = false; }),
+       With(Rw(), [](RunChoice& r) {
            r.userId = UserId::Right;
            r.log = LogChoice::Same;
            r.slips = {At(Anchor::Writing, 1, 1, Act::PlugDone), At(Anchor::PullAndPlug, 1, 1, Act::CloseConsole)};
@@ -78,7 +78,7 @@ const Row kRows[] = {
      // out another dongle when none was plugged in.
      {L{.fill = L::Fill::Zero, .findSaysOne = true},
       kBlanks,
-      {Ro(), With(Ro(), [](RunSpec& r) {
+      {Ro(), With(Ro(), [](RunChoice& r) {
            r.userId = UserId::Right;
            r.log = LogChoice::Same;
            r.slips = {At(Anchor::Writing, 1, 1, Act::PlugDone), At(Anchor::PullAndPlug, 1, 1, Act::CloseConsole)};
@@ -90,8 +90,8 @@ const Row kRows[] = {
      // an unfinished one and wrote its mark over the file's last block. It
      // holds the file's blocks: it is sent aside untouched.
      {L{}, kBlanks,
-      {With(Rw(), [](RunSpec& r) { r.leaveLastIn = true; }),
-       With(Rw(), [](RunSpec& r) { r.userId = UserId::Wrong; })}},
+      {With(Rw(), [](RunChoice& r) { r.leaveLastIn = true; }),
+       With(Rw(), [](RunChoice& r) { r.userId = UserId::Wrong; })}},
      [](const CaseOutcome& o) {
          EXPECT_TRUE(Said(o.runs[1], Msg::NotThisSeries));
          // The next, blank dongle shows the file wrong; the finished one has no record.
@@ -103,8 +103,8 @@ const Row kRows[] = {
      // The same without a wrong file: the take-up's open by the series' UID
      // fails once; a finished dongle was once written again.
      {L{}, kBlanks,
-      {With(Rw(), [](RunSpec& r) { r.leaveLastIn = true; }),
-       With(Rw(), [](RunSpec& r) {
+      {With(Rw(), [](RunChoice& r) { r.leaveLastIn = true; }),
+       With(Rw(), [](RunChoice& r) {
            r.log = LogChoice::Same;
            r.faults = {FaultAt(Anchor::RunStart, 1, 8, CallFault::Refuse)};
        })}},
@@ -118,11 +118,11 @@ const Row kRows[] = {
      // dongle by what it is at each take-up).
      {L{.fill = L::Fill::Zero, .uidByProtect = true},
       {DongleStart::FinishedRo, DongleStart::Blank, DongleStart::Blank},
-      {With(Ro(), [](RunSpec& r) {
+      {With(Ro(), [](RunChoice& r) {
            r.userId = UserId::Right;
            r.leaveLastIn = true;
        }),
-       With(Rw(), [](RunSpec& r) {
+       With(Rw(), [](RunChoice& r) {
            r.userId = UserId::Right;
            r.log = LogChoice::Same;
            r.reuseDone = true;
@@ -133,7 +133,7 @@ const Row kRows[] = {
      // the read-only step: that one dongle is read-only with the seed's UID
      // and holds the file's blocks, and its record says the file is wrong.
      // No other dongle is touched: the series stops.
-     {L{}, kBlanks, {With(Ro(3), [](RunSpec& r) { r.userId = UserId::Wrong; })}},
+     {L{}, kBlanks, {With(Ro(3), [](RunChoice& r) { r.userId = UserId::Wrong; })}},
      [](const CaseOutcome& o) {
          EXPECT_TRUE(o.runs[0].summary.wrongFile);
          EXPECT_EQ(o.runs[0].exitCode, 2);
@@ -147,7 +147,7 @@ const Row kRows[] = {
      // The disk fills up right after the room for the first record was
      // made: that record still goes in, and the next take-up finds no room
      // and touches nothing.
-     {L{}, kBlanks, {With(Rw(2), [](RunSpec& r) { r.diskFullAt = 2; })}},
+     {L{}, kBlanks, {With(Rw(2), [](RunChoice& r) { r.diskFullAt = 2; })}},
      [](const CaseOutcome& o) {
          EXPECT_EQ(o.runs[0].summary.provisioned, 1);
          EXPECT_TRUE(o.runs[0].summary.logFailed);
@@ -155,7 +155,7 @@ const Row kRows[] = {
          EXPECT_EQ(o.dongles[1].blocks, Blocks{});
      }},
     {"LogOnFullDiskBeforeAnyRecord",
-     {L{}, kBlanks, {With(Ro(), [](RunSpec& r) { r.diskFullAt = 1; })}},
+     {L{}, kBlanks, {With(Ro(), [](RunChoice& r) { r.diskFullAt = 1; })}},
      [](const CaseOutcome& o) {
          EXPECT_TRUE(o.runs[0].summary.logFailed);
          EXPECT_FALSE(Said(o.runs[0], Msg::Writing));
@@ -165,8 +165,8 @@ const Row kRows[] = {
      // answers at once): the dongle fails, gets its mark back, and in the
      // next run it is done again, not sent away as finished.
      {L{.uidAtOnce = true}, kBlanks,
-      {With(Ro(), [](RunSpec& r) { r.faults = {FaultAt(Anchor::Writing, 1, 21, CallFault::Refuse)}; }),
-       With(Ro(), [](RunSpec& r) {
+      {With(Ro(), [](RunChoice& r) { r.faults = {FaultAt(Anchor::Writing, 1, 21, CallFault::Refuse)}; }),
+       With(Ro(), [](RunChoice& r) {
            r.log = LogChoice::Same;
            r.slips = {At(Anchor::RunStart, 1, 0, Act::PlugAside)};
        })}},
@@ -178,14 +178,14 @@ const Row kRows[] = {
          EXPECT_EQ(o.runs[1].recordDongles.at(0), 0);
      }},
     {"LastDongleLeftInForNewLogWithoutUserId",
-     {L{}, kBlanks, {With(Rw(), [](RunSpec& r) { r.leaveLastIn = true; }), Rw()}},
+     {L{}, kBlanks, {With(Rw(), [](RunChoice& r) { r.leaveLastIn = true; }), Rw()}},
      [](const CaseOutcome& o) {
          EXPECT_TRUE(Said(o.runs[1], Msg::AlreadyDone));
          EXPECT_EQ(o.runs[1].summary.failed, 0);
          EXPECT_EQ(o.runs[1].recordDongles, std::vector<int>{1});
      }},
     {"LastReadOnlyDongleLeftInForNewLogWithoutUserId",
-     {L{.uidByProtect = true}, kBlanks, {With(Ro(), [](RunSpec& r) { r.leaveLastIn = true; }), Ro()}},
+     {L{.uidByProtect = true}, kBlanks, {With(Ro(), [](RunChoice& r) { r.leaveLastIn = true; }), Ro()}},
      [](const CaseOutcome& o) {
          EXPECT_TRUE(Said(o.runs[1], Msg::AlreadyDone));
          EXPECT_EQ(o.runs[1].summary.failed, 0);
@@ -199,14 +199,14 @@ const Row kRows[] = {
      }},
     {"UidByProtectReadOnlySeriesWithUserId",
      {L{.uidByProtect = true, .pick = L::Pick::Last}, kBlanks,
-      {With(Ro(2), [](RunSpec& r) { r.userId = UserId::Right; })}},
+      {With(Ro(2), [](RunChoice& r) { r.userId = UserId::Right; })}},
      [](const CaseOutcome& o) {
          EXPECT_EQ(o.runs[0].summary.provisioned, 2);
          EXPECT_EQ(o.runs[0].exitCode, 0);
      }},
     {"UidByProtectWrongFileMakesAtMostOneDongleReadOnly",
      {L{.uidAtOnce = true, .uidByProtect = true}, kBlanks,
-      {With(Ro(3), [](RunSpec& r) { r.userId = UserId::Wrong; })}},
+      {With(Ro(3), [](RunChoice& r) { r.userId = UserId::Wrong; })}},
      [](const CaseOutcome& o) {
          EXPECT_EQ(o.runs[0].exitCode, 2);
          EXPECT_LE(ReadOnlyDongles(o), 1);
@@ -215,8 +215,8 @@ const Row kRows[] = {
      // A trial batch, then production of the same product: the trial's
      // finished dongle is writable, so production does it again.
      {L{}, kBlanks,
-      {With(Rw(), [](RunSpec& r) { r.leaveLastIn = true; }),
-       With(Ro(), [](RunSpec& r) { r.log = LogChoice::Same; })}},
+      {With(Rw(), [](RunChoice& r) { r.leaveLastIn = true; }),
+       With(Ro(), [](RunChoice& r) { r.log = LogChoice::Same; })}},
      [](const CaseOutcome& o) {
          EXPECT_FALSE(Said(o.runs[1], Msg::AlreadyDone));
          EXPECT_EQ(o.runs[1].recordDongles, std::vector<int>{0});
@@ -224,8 +224,8 @@ const Row kRows[] = {
      }},
     {"SameProductSavedWithItsUserId",
      {L{}, kBlanks,
-      {With(Rw(), [](RunSpec& r) { r.leaveLastIn = true; }),
-       With(Rw(), [](RunSpec& r) {
+      {With(Rw(), [](RunChoice& r) { r.leaveLastIn = true; }),
+       With(Rw(), [](RunChoice& r) {
            r.log = LogChoice::Same;
            r.userId = UserId::Right;
        })}},
@@ -240,7 +240,7 @@ const Row kRows[] = {
      // the next one in beside it and waits; Find says 1 for both, and each
      // open takes the other one in turn.
      {L{.findSaysOne = true, .pick = L::Pick::Alternate}, kBlanks,
-      {With(Rw(2), [](RunSpec& r) {
+      {With(Rw(2), [](RunChoice& r) {
            r.slips = {At(Anchor::Remove, 1, 0, Act::PlugFresh), At(Anchor::Remove, 1, 1, Act::Stall, 150)};
        })}},
      [](const CaseOutcome& o) {
@@ -248,7 +248,7 @@ const Row kRows[] = {
          EXPECT_EQ(std::count(o.runs[0].recordDongles.begin(), o.runs[0].recordDongles.end(), 0), 1);
      }},
     {"CtrlCDuringAPollWithNoDongleInHand",
-     {L{}, kBlanks, {With(Rw(), [](RunSpec& r) { r.slips = {At(Anchor::WaitNext, 1, 1, Act::CtrlC)}; })}},
+     {L{}, kBlanks, {With(Rw(), [](RunChoice& r) { r.slips = {At(Anchor::WaitNext, 1, 1, Act::CtrlC)}; })}},
      [](const CaseOutcome& o) {
          EXPECT_FALSE(Said(o.runs[0], Msg::Writing));
          EXPECT_TRUE(o.runs[0].summary.stopped);
@@ -256,7 +256,7 @@ const Row kRows[] = {
      }},
     {"SecondCtrlCDuringTheFirstWritesUidAtOnce",
      {L{.uidAtOnce = true}, kBlanks,
-      {With(Ro(), [](RunSpec& r) {
+      {With(Ro(), [](RunChoice& r) {
            r.slips = {At(Anchor::Writing, 1, 1, Act::CtrlC), At(Anchor::Writing, 1, 3, Act::CtrlC)};
        })}},
      [](const CaseOutcome& o) {
@@ -269,7 +269,7 @@ const Row kRows[] = {
      // A write fails, and the log's device is gone when the failed record
      // is appended: the dongle is named as unrecorded and not counted.
      {L{}, kBlanks,
-      {With(Rw(), [](RunSpec& r) {
+      {With(Rw(), [](RunChoice& r) {
            r.faults = {FaultAt(Anchor::Writing, 1, 2, CallFault::Refuse)};
            r.logBrokenAt = 2;
        })}},
@@ -281,7 +281,7 @@ const Row kRows[] = {
      }},
     {"BlankPluggedInAtTheReplug",
      {L{}, kBlanks,
-      {With(Rw(), [](RunSpec& r) {
+      {With(Rw(), [](RunChoice& r) {
            r.slips = {At(Anchor::PullAndPlug, 1, 0, Act::PullInHand), At(Anchor::PullAndPlug, 1, 0, Act::PlugFresh)};
        })}},
      [](const CaseOutcome& o) {
