@@ -84,6 +84,26 @@ const Row kRows[] = {
            r.slips = {At(Anchor::Writing, 1, 1, Act::PlugDone), At(Anchor::PullAndPlug, 1, 1, Act::CloseConsole)};
        })}},
      [](const CaseOutcome&) {}},
+    {"InHandPulledBesideAnotherIsNotToldToTakeItOut",
+     // Find says 1 for two: a second dongle stays in from a run ended by
+     // Ctrl+C; at the re-plug the console is closed and the dongle in hand
+     // pulled out. The tool once said "Take the dongle out and put it aside"
+     // of a dongle no longer plugged in; it now looks at what is attached.
+     {L{.findSaysOne = true},
+      kBlanks,
+      {With(Ro(), [](RunChoice& r) {
+           r.leaveLastIn = true;
+           r.slips = {At(Anchor::WaitNext, 1, 1, Act::PlugFresh), At(Anchor::WaitNext, 1, 1, Act::CtrlC)};
+       }),
+       With(Rw(), [](RunChoice& r) {
+           r.userId = UserId::Right;
+           r.slips = {At(Anchor::PullAndPlug, 1, 0, Act::CloseConsole), At(Anchor::PullAndPlug, 1, 0, Act::PullOne)};
+       })}},
+     [](const CaseOutcome& o) {
+         ASSERT_EQ(o.runs.size(), 2u);
+         EXPECT_FALSE(Said(o.runs[1], Msg::RemoveFailed));
+         EXPECT_TRUE(Said(o.runs[1], Msg::AsideAmongOthers));
+     }},
     {"FinishedLeftInNotRewrittenForWrongUserId",
      // A finished dongle left in for a run whose file holds a wrong user ID:
      // the UID the file names does not answer; the series once took it for
