@@ -2,14 +2,7 @@
 
 #include "cli/series/Json.h"
 
-std::string DongleRecord::Reason(Lang lang) const {
-    std::vector<std::string_view> args(reasonArgs.begin(), reasonArgs.end());
-    switch (args.size()) {
-        case 0: return ::Text(lang, reason);
-        case 1: return ::Text(lang, reason, {args[0]});
-        default: return ::Text(lang, reason, {args[0], args[1]});
-    }
-}
+std::string DongleRecord::Reason(Lang lang) const { return ::Text(lang, reason, reasonArgs); }
 
 JsonObject RecordJson(const RecordContext& context, const DongleRecord& record) {
     JsonObject line;

@@ -59,8 +59,9 @@ public:
     SeriesSummary summary;
 
 private:
-    // What a removal wait waits for.
-    enum class Removal { Finished, Failed, Unknown };
+    // Whether the dongle awaited out is one the swap check can tell: a
+    // finished one, known to be the attached one (after a failure, or when
+    // it is unsure what is attached, only a removal tells that it went).
     // Where the dongle in hand is once it ended.
     enum class Where { Out, In, Unsure };
     Where InHandWhere(bool ok);
@@ -77,6 +78,13 @@ private:
     }
     // Polls the number of attached dongles; nothing when the call failed (said once per code).
     std::optional<int32_t> Poll();
+    // A wait for the operator timed out before the series' count: it ends short.
+    void EndsShort() {
+        summary.timedOut = true;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", plan.timeoutSeconds.value_or(0));
+        Notice("timedOut", Msg::TimedOut, {seconds});
+    }
     bool TimedOut() const {
         return plan.timeoutSeconds && clock.Seconds() - waitStart >= *plan.timeoutSeconds;
     }
@@ -132,6 +140,24 @@ private:
     // steps: its mark goes back into the mark block, so that it never holds
     // all of the file's blocks without its "ok" record.
     void Unfinish();
+    // True once the dongle failed because the UID it got is not the file's
+    // user ID (the file is wrong) or not the UID `known` of the series' other
+    // dongles (the library is): either way every next dongle would fail the
+    // same way, and the series ends.
+    bool RefusesUid(int32_t uid, std::optional<int32_t> fileUserId, std::optional<int32_t> known, ::Step step) {
+        if (fileUserId && *fileUserId != uid) {
+            summary.wrongFile = true;
+            Failure(::Step::FileUserId, -1, std::nullopt, Msg::ReasonUserId, {Decimal(*fileUserId), Decimal(uid)});
+        } else if (known && *known != uid) {
+            summary.libraryFault = true;
+            Failure(step, -1, std::nullopt, Msg::ReasonOtherUid, {Decimal(uid), Decimal(*known)});
+        } else {
+            return false;
+        }
+        endSeries = true;
+        Failed();
+        return true;
+    }
     // Notes why the dongle in hand fails; Failed then ends it.
     void Failure(::Step step, int block, std::optional<int32_t> code, Msg reason, std::vector<std::string> args = {});
     void LibraryFailure(::Step step, int block, int32_t code) {
@@ -191,7 +217,7 @@ private:
     bool waitAnnounced = false;
     bool toldMany = false;
     bool toldFinishing = false;
-    Removal removal = Removal::Unknown;
+    bool finishedLeftIn = false;
     bool endAfterRemoval = false;
 
     // The dongle in hand, from its take-up to its record.
@@ -285,10 +311,7 @@ std::optional<int> SeriesMachine::AwaitDongle(double stepStart) {
         waitAnnounced = true;
     }
     if (TimedOut()) {
-        summary.timedOut = true;
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", plan.timeoutSeconds.value_or(0));
-        Notice("timedOut", Msg::TimedOut, {seconds});
+        EndsShort();
         End();
         return std::nullopt;
     }
@@ -393,17 +416,17 @@ void SeriesMachine::TakeUp() {
             facts.uid = seriesUid;
             facts.awaiting = "removal";
             Notice("alreadyProvisioned", Msg::AlreadyDone, {}, facts);
-            removal = Removal::Finished;
+            finishedLeftIn = true;
         } else if (kind == Kind::NotThisSeries) {
             Notice("notThisSeries", Msg::NotThisSeries, {Decimal(*seriesUid)},
                    EventFacts().Uid(seriesUid).Awaiting("removal"));
-            removal = Removal::Unknown;
+            finishedLeftIn = false;
         } else {
             EventFacts facts;
             if (code < 0) facts.code = code;
             facts.awaiting = "removal";
             Notice("unreadable", Msg::Unreadable, {code < 0 ? CodeHex(code) : std::string("-")}, facts);
-            removal = Removal::Unknown;
+            finishedLeftIn = false;
         }
         endAfterRemoval = false;
         BeginWait(SeriesState::AwaitingRemoval);
@@ -452,25 +475,10 @@ void SeriesMachine::TakeUp() {
     // the same way. A library may give a read-only dongle another UID than a
     // writable one: in a read-only series the UID that counts is known only
     // after the read-only step.
-    if (plan.protect == ProtectMode::ReadWrite) {
-        if (plan.fileUserId && *plan.fileUserId != generated) {
-            endSeries = true;
-            summary.wrongFile = true;
-            return Fail(::Step::FileUserId, -1, std::nullopt, Msg::ReasonUserId,
-                        {Decimal(*plan.fileUserId), Decimal(generated)});
-        }
-        if (seriesUid && *seriesUid != generated) {
-            endSeries = true;
-            summary.libraryFault = true;
-            return Fail(::Step::GenerateUid, -1, std::nullopt, Msg::ReasonOtherUid,
-                        {Decimal(generated), Decimal(*seriesUid)});
-        }
-    } else if (writableUid && *writableUid != generated) {
-        endSeries = true;
-        summary.libraryFault = true;
-        return Fail(::Step::GenerateUid, -1, std::nullopt, Msg::ReasonOtherUid,
-                    {Decimal(generated), Decimal(*writableUid)});
-    }
+    const bool refused = plan.protect == ProtectMode::ReadWrite
+                             ? RefusesUid(generated, plan.fileUserId, seriesUid, ::Step::GenerateUid)
+                             : RefusesUid(generated, std::nullopt, writableUid, ::Step::GenerateUid);
+    if (refused) return;
 
     // A library may give the new UID at once: then there is nothing to re-plug.
     std::optional<int32_t> probeCode;
@@ -584,17 +592,7 @@ void SeriesMachine::Finish() {
         record.uid = again;
         // From here the dongle is read-only: nothing undoes it. A wrong file
         // or library makes at most this one dongle read-only.
-        if (plan.fileUserId && *plan.fileUserId != again) {
-            endSeries = true;
-            summary.wrongFile = true;
-            return Fail(::Step::FileUserId, -1, std::nullopt, Msg::ReasonUserId,
-                        {Decimal(*plan.fileUserId), Decimal(again)});
-        }
-        if (seriesUid && *seriesUid != again) {
-            endSeries = true;
-            summary.libraryFault = true;
-            return Fail(::Step::Protect, -1, std::nullopt, Msg::ReasonOtherUid, {Decimal(again), Decimal(*seriesUid)});
-        }
+        if (RefusesUid(again, plan.fileUserId, seriesUid, ::Step::Protect)) return;
         // Read-only means that the dongle refuses a write: one of a block's
         // own bytes, which changes nothing, must be refused now.
         BlockBuffer probe = BlockBufferFor(plan.blocks[kProbeBlock]);
@@ -686,9 +684,7 @@ void SeriesMachine::AfterDongle(bool ok) {
     static constexpr Msg kGood[] = {Msg::DonePilePulled, Msg::Remove, Msg::DonePileAmongOthers};
     static constexpr Msg kFailed[] = {Msg::AsidePulled, Msg::RemoveFailed, Msg::AsideAmongOthers};
     Notice("remove", (ok ? kGood : kFailed)[static_cast<int>(where)], {}, facts);
-    // After a failure, or when it is unsure what is attached, only a removal
-    // tells that the dongle went.
-    removal = ok && where == Where::In ? Removal::Finished : where == Where::In ? Removal::Failed : Removal::Unknown;
+    finishedLeftIn = ok && where == Where::In;
     // The file or the library proved wrong, or Ctrl+C: the series ends once
     // the operator was told what to do with the dongle.
     if (endSeries || stop.IsSet()) {
@@ -718,7 +714,7 @@ std::optional<int> SeriesMachine::AwaitRemoval(double stepStart) {
     // A finished dongle may be swapped for the next one quicker than a
     // poll: once the attached dongle no longer holds the file's blocks,
     // the finished one is gone. After a failure only a removal counts.
-    if (count && *count >= 1 && removal == Removal::Finished &&
+    if (count && *count >= 1 && finishedLeftIn &&
         clock.Seconds() - lastSwapCheck >= plan.swapCheckSeconds) {
         lastSwapCheck = clock.Seconds();
         gone = !StillTheFinishedOne();
@@ -734,12 +730,7 @@ std::optional<int> SeriesMachine::AwaitRemoval(double stepStart) {
     if (TimedOut()) {
         // The count reached, the series is complete whether or not the last
         // dongle was taken out; otherwise it ends short.
-        if (!endAfterRemoval) {
-            summary.timedOut = true;
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%g", plan.timeoutSeconds.value_or(0));
-            Notice("timedOut", Msg::TimedOut, {seconds});
-        }
+        if (!endAfterRemoval) EndsShort();
         End();
         return std::nullopt;
     }

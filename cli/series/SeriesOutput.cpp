@@ -4,19 +4,6 @@
 #include "cli/series/Json.h"
 #include "cli/series/Series.h"
 
-namespace {
-
-std::string JoinedArgs(Lang lang, const SeriesEvent& event) {
-    const std::vector<std::string>& a = event.args;
-    switch (a.size()) {
-        case 0: return Text(lang, event.key);
-        case 1: return Text(lang, event.key, {a[0]});
-        case 2: return Text(lang, event.key, {a[0], a[1]});
-        default: return Text(lang, event.key, {a[0], a[1], a[2]});
-    }
-}
-
-}  // namespace
 
 void JsonSeriesEvents::Notice(const SeriesEvent& event) {
     JsonObject line;
@@ -30,7 +17,7 @@ void JsonSeriesEvents::Notice(const SeriesEvent& event) {
     if (f.awaiting) line.Add("awaiting", f.awaiting);
     if (f.result) line.Add("result", f.result);
     if (f.finished) line.Add("finished", *f.finished);
-    line.Add("message", JoinedArgs(Lang::En, event));
+    line.Add("message", Text(Lang::En, event.key, event.args));
     out(line.Text() + "\n");
 }
 
@@ -90,7 +77,7 @@ void StationSeriesEvents::Notice(const SeriesEvent& event) {
         station.StopPressed();
         return;
     }
-    station.TellText(JoinedArgs(station.Language(), event));
+    station.TellText(Text(station.Language(), event.key, event.args));
 }
 
 void StationSeriesEvents::Dongle(const DongleRecord& record, const RecordContext&, const SeriesTally&) {

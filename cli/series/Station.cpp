@@ -179,13 +179,22 @@ std::string_view RawText(Lang lang, Msg key) {
 }
 
 std::string Text(Lang lang, Msg key, std::initializer_list<std::string_view> args) {
+    return Text(lang, key, std::span<const std::string_view>(args.begin(), args.size()));
+}
+
+std::string Text(Lang lang, Msg key, const std::vector<std::string>& args) {
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    return Text(lang, key, std::span<const std::string_view>(views));
+}
+
+std::string Text(Lang lang, Msg key, std::span<const std::string_view> args) {
     const std::string_view raw = RawText(lang, key);
     std::string text;
     text.reserve(raw.size() + 16);
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '{' && i + 2 < raw.size() && raw[i + 1] >= '1' && raw[i + 1] <= '9' && raw[i + 2] == '}') {
             const size_t index = static_cast<size_t>(raw[i + 1] - '1');
-            if (index < args.size()) text += args.begin()[index];
+            if (index < args.size()) text += args[index];
             i += 2;
         } else {
             text += raw[i];

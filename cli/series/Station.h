@@ -107,6 +107,8 @@ int ParameterCount(Msg key);
 std::string_view RawText(Lang lang, Msg key);
 // The key's text with its parameters filled; missing ones stay empty.
 std::string Text(Lang lang, Msg key, std::initializer_list<std::string_view> args = {});
+std::string Text(Lang lang, Msg key, std::span<const std::string_view> args);
+std::string Text(Lang lang, Msg key, const std::vector<std::string>& args);
 
 // The steps of one dongle; the log names them in English (StepLogName).
 enum class Step {
