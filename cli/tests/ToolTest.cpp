@@ -234,7 +234,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"ReadJson", {"--json", "read", "--uid", "-2", "--block", "1"}, 0,
                  "\"blocks\":[{\"block\":1,\"text\":\"hello\\r\\nworld\",\"hex\":\"68656c6c6f0d0a776f726c64\",\"bytes\":12}]",
                  true},
-        ExitCase{"ReadBlockOutOfRange", {"read", "--uid", "-2", "--block", "5"}, 2, "not 0 to 4", false},
+        ExitCase{"ReadBlockOutOfRange", {"read", "--uid", "-2", "--block", "5"}, 2, "--block: Value 5 not in range 0 to 4",
+                 false},
+        // Numbers are decimal: CLI11 alone would read "010" as octal and "0x1" as hex.
+        ExitCase{"ReadBlockLeadingZero", {"read", "--uid", "-2", "--block", "01"}, 0, "hello\r\nworld", true},
+        ExitCase{"ReadBlockHex", {"read", "--uid", "-2", "--block", "0x1"}, 2, "the block '0x1' is not a whole number",
+                 false},
+        ExitCase{"CheckOctalLooking", {"check", "-010"}, 4, "user ID -10: no attached dongle", true},
+        ExitCase{"FlagTwice", {"provision", "good.RK2", "--yes", "--yes"}, 2, "option --yes given twice", false},
+        ExitCase{"ProtectNumber", {"provision", "good.RK2", "--protect", "1"}, 2, "--protect: 1 not in {rw,ro}", false},
+        ExitCase{"ProvisionHelpNamesTheOperandOnce", {"provision", "--help"}, 0, "  CONFIG.RK2 REQUIRED", false},
+        ExitCase{"ReportHelpNamesTheOperandOnce", {"report", "--help"}, 0, "  LOG.jsonl ... REQUIRED", false},
         ExitCase{"ReadNobodyHasIt", {"read", "--uid", "7"}, 4,
                  "no attached dongle has user ID 7 (RY2_Open code ee000012)", true},
         ExitCase{"WriteNobodyHasIt", {"write", "--uid", "7", "--block", "0", "--text", "a"}, 4,
@@ -253,13 +263,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"ProvisionFileMissing", {"provision", "missing.RK2"}, 2,
                  "refused missing.RK2, nothing written: no such file", false},
         ExitCase{"ProtectNotRwOrRo", {"provision", "good.RK2", "--protect", "rx"}, 2,
-                 "--protect takes rw or ro", false},
+                 "--protect: rx not in {rw,ro}", false},
         ExitCase{"CountZero", {"provision", "good.RK2", "--count", "0"}, 2,
-                 "--count takes a whole number from 1", false},
+                 "--count: Value 0 not in range 1 to 1000000", false},
         ExitCase{"TimeoutZero", {"provision", "good.RK2", "--timeout", "0"}, 2,
-                 "--timeout takes seconds above 0, not '0'", false},
+                 "--timeout: takes seconds above 0, not '0'", false},
         ExitCase{"TimeoutZeroFraction", {"provision", "good.RK2", "--timeout", "0.0"}, 2,
-                 "--timeout takes seconds above 0", false},
+                 "--timeout: takes seconds above 0", false},
         ExitCase{"HelpBusyCode", {"--help"}, 0, "  5  another series holds the station", false},
         ExitCase{"UnknownCommand", {"frobnicate"}, 2, "unknown command 'frobnicate'", false},
         ExitCase{"OptionOfAnotherCommand", {"find", "--uid", "1"}, 2, "unknown option '--uid' for find", false},
@@ -536,7 +546,7 @@ TEST(Tool, ProvisionSpeaksThroughTheStationInTheOperatorsLanguage) {
     Tool tool;
     tool.GoodSeries();
     EXPECT_EQ(tool.Run({"provision", "good.RK2", "--lang", "de"}), kExitUsage);
-    EXPECT_TRUE(Has(tool.host.console.err, "--lang takes ko or en, not 'de'")) << tool.host.console.err;
+    EXPECT_TRUE(Has(tool.host.console.err, "--lang: de not in {ko,en}")) << tool.host.console.err;
     EXPECT_TRUE(tool.library.trace.empty());
 }
 
@@ -587,14 +597,14 @@ TEST(Tool, ArgumentBytesNeverMakeALineOfTheirOwn) {
     const std::vector<std::string> args = {"read", "--uid", "-2", "--block", "1\r\nveltor-cli: done"};
     Tool text;
     EXPECT_EQ(text.Run(args), kExitUsage);
-    EXPECT_EQ(text.host.console.err, "veltor-cli: the block '1\\r\\nveltor-cli: done' is not 0 to 4\n");
+    EXPECT_EQ(text.host.console.err, "veltor-cli: --block: the block '1\\r\\nveltor-cli: done' is not a whole number\n");
     Tool json;
     std::vector<std::string> withJson = args;
     withJson.push_back("--json");
     EXPECT_EQ(json.Run(withJson), kExitUsage);
     const std::string& line = json.host.console.out;
     ASSERT_EQ(line.find('\n'), line.size() - 1) << line;
-    EXPECT_EQ(nlohmann::json::parse(line)["error"], "the block '1\r\nveltor-cli: done' is not 0 to 4");
+    EXPECT_EQ(nlohmann::json::parse(line)["error"], "--block: the block '1\r\nveltor-cli: done' is not a whole number");
 }
 
 TEST(Tool, JsonLinesAreUtf8WhateverTheCodePageBytes) {
@@ -691,7 +701,7 @@ TEST(ToolReport, SumsUpTheLogsWithoutTheLibrary) {
         {{"report"}, "report takes LOG.jsonl"},
         {{"report", "missing.jsonl"}, "cannot read the log missing.jsonl: no such file"},
         {{"report", "day.jsonl", "--html"}, "option --html needs a value FILE"},
-        {{"report", "day.jsonl", "--csv", ""}, "--csv needs a file name"},
+        {{"report", "day.jsonl", "--csv", ""}, "--csv: needs a file name"},
         {{"report", "day.jsonl", "--html", "day.html"}, "cannot write day.html: error 5, access denied"},
         {{"report", "day.jsonl", "--csv", "day.jsonl"},
          "--csv names the log day.jsonl, which the report would write over; nothing written"},
