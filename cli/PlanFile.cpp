@@ -3,15 +3,7 @@
 #include <cstring>
 
 #include "cli/Texts.h"
-#include "cli/series/Crc32.h"
-
-namespace {
-
-std::string CrcText(const ConfigRecord& record) {
-    return CodeHex(static_cast<int32_t>(Crc32(std::string_view(reinterpret_cast<const char*>(&record), sizeof record))));
-}
-
-}  // namespace
+#include "cli/series/LogRecord.h"
 
 bool PlanFromRecord(const ConfigRecord& record, SeriesPlan& plan, std::string& reason) {
     for (int block = 0; block < kBlockCount; ++block) {
@@ -40,10 +32,9 @@ bool PlanFromRecord(const ConfigRecord& record, SeriesPlan& plan, std::string& r
             return false;
         }
     }
-    plan.context.configCrc32 = CrcText(record);
     // The same product saved once more with its user ID is the same product.
-    ConfigRecord product = record;
-    std::memset(product.userIdBytes, 0, sizeof product.userIdBytes);
-    plan.context.productCrc32 = CrcText(product);
+    const ConfigIdentity identity = IdentityOf(record);
+    plan.context.configCrc32 = identity.configCrc32;
+    plan.context.productCrc32 = identity.productCrc32;
     return true;
 }

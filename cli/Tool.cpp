@@ -7,7 +7,7 @@
 #include "cli/PlanFile.h"
 #include "cli/series/Series.h"
 #include "cli/series/SeriesOutput.h"
-#include "cli/Report.h"
+#include "cli/report/Report.h"
 #include "cli/Texts.h"
 #include "cli/Verify.h"
 
@@ -416,11 +416,33 @@ CommandRun ProvisionCommand(CLI::App& command) {
     };
 }
 
+// The platform's files as the report sees them; names in the ANSI code page
+// reach its outputs as UTF-8 through the output's one conversion.
+class PlatformReportFiles final : public ReportFiles {
+public:
+    PlatformReportFiles(Platform& platform, Output& out) : platform(platform), out(out) {}
+    std::optional<std::string> Read(const std::string& path, std::string& reason) override {
+        return platform.ReadFile(path, reason);
+    }
+    bool Write(const std::string& path, std::string_view bytes, std::string& reason) override {
+        return platform.WriteFile(path, bytes, reason);
+    }
+    bool IsSameFile(const std::string& a, const std::string& b) override { return platform.IsSameFile(a, b); }
+    std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::string& reason) override {
+        return platform.ListFiles(folder, reason);
+    }
+    std::string Utf8Name(const std::string& name) override { return out.ForJson(name); }
+
+private:
+    Platform& platform;
+    Output& out;
+};
+
 CommandRun ReportCommand(CLI::App& command) {
     auto options = std::make_shared<ReportOptions>();
     ReportOptions& o = *options;
     AddValues(
-        command, "LOG.jsonl", "LOG.jsonl", "the provisioning logs, one or more",
+        command, "LOG.jsonl", "LOG.jsonl", "the provisioning logs, one or more; * and ? in a name are expanded",
         [&o](const std::string& text) -> std::string {
             if (text.empty()) return "a log needs a file name";
             o.logs.push_back(text);
@@ -429,7 +451,23 @@ CommandRun ReportCommand(CLI::App& command) {
         true);
     AddValue(command, "--html", "FILE", "also write the report as one self-contained page", TextInto(o.html, "--html"));
     AddValue(command, "--csv", "FILE", "also write every record as a CSV table", TextInto(o.csv, "--csv"));
-    return [options](Session& session) -> int { return RunReport(*options, session.host, session.out); };
+    return [options](Session& session) -> int {
+        Output& out = session.out;
+        Host& host = session.host;
+        PlatformReportFiles files(host.platform, out);
+        const ReportResult report = MakeReport(*options, files);
+        if (!report.made) return out.Fail(kExitUsage, report.refusal);
+        if (out.Json()) {
+            nlohmann::ordered_json object = out.Header(true).Value();
+            object.update(report.json);
+            host.console.Out(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+        } else {
+            host.console.Out(report.text);
+            if (options->html) host.console.Err("the page is in " + Output::ForLine(*options->html));
+            if (options->csv) host.console.Err("the table is in " + Output::ForLine(*options->csv));
+        }
+        return kExitOk;
+    };
 }
 
 struct VerifyOptions {
