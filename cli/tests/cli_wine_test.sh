@@ -180,6 +180,9 @@ expect_in out.txt '"ok":true,'
 expect_json_lines out.txt
 run 2 verify product.RK2
 expect_in err.txt "the file has no user ID; give one with --uid"
+run 0 verify product.RK2 --log "$log"
+expect_in out.txt "(logged in "
+expect_in out.txt "all 5 blocks equal the file"
 run 4 verify product.RK2 --uid 12345
 [ "$(cat "$state")" = "$before" ] || fail "verify changed the dongle"
 emu write-block 2b0000aa 1 --text "licence 0002" >/dev/null
