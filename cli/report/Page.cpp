@@ -150,6 +150,11 @@ std::string Cell(const std::string& text, bool number = false) {
 
 std::string MonoCell(const std::string& text) { return "<td class=\"mono\">" + HtmlText(text) + "</td>"; }
 
+// Where a record is: "line1.jsonl:38" on one line.
+std::string SourceCell(const LoggedRecord& logged) {
+    return "<td class=\"mono t\">" + HtmlText(logged.Source()) + "</td>";
+}
+
 // A log's UTC time for people, to the second: "2026-01-31 09:05:00" (the
 // headings say UTC; the milliseconds stay in the log and the CSV).
 std::string ShownTime(const std::string& time) {
@@ -255,7 +260,7 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
         for (const size_t index : summary.failed) {
             const LoggedRecord& logged = table.records[index];
             const LogRecord& record = logged.record;
-            html += "<tr class=\"failure\">" + MonoCell(logged.Source()) + Cell(std::to_string(record.seq), true) +
+            html += "<tr class=\"failure\">" + SourceCell(logged) + Cell(std::to_string(record.seq), true) +
                     TimeCell(record.time) + Cell(GroupName(record.station)) + MonoCell(record.hidHex.value_or("")) +
                     Cell(record.step) + Cell(Optional(record.block), true) + MonoCell(record.codeHex.value_or("")) +
                     Cell(record.reason) + "</tr>";
@@ -293,7 +298,7 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
                             : "<td><span class=\"badge failed\">FAILED</span></td>";
         html += Cell(record.step) + Cell(Optional(record.block), true) + MonoCell(record.codeHex.value_or(""));
         html += Cell(record.seconds ? Fixed(*record.seconds, 1) : "", true) + Cell(record.reason) +
-                MonoCell(logged.Source()) + "</tr>\n";
+                SourceCell(logged) + "</tr>\n";
     }
     html += "</tbody></table></section>\n</main></body></html>\n";
     return html;

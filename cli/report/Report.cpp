@@ -11,10 +11,12 @@ bool IsOutput(const ReportOptions& options, ReportFiles& files, const std::strin
     return (options.html && files.IsSameFile(*options.html, path)) || (options.csv && files.IsSameFile(*options.csv, path));
 }
 
-// Adds a log unless it is one named already (the same file, however spelt).
-void AddOnce(std::vector<std::string>& logs, ReportFiles& files, const std::string& path) {
-    for (const std::string& log : logs)
-        if (files.IsSameFile(log, path)) return;
+// Adds a log unless an earlier operand named it already (the same file,
+// however spelt). The matches of one pattern are names of one folder, each
+// another file: they are not compared with each other.
+void AddOnce(std::vector<std::string>& logs, size_t earlier, ReportFiles& files, const std::string& path) {
+    for (size_t i = 0; i < earlier; ++i)
+        if (files.IsSameFile(logs[i], path)) return;
     logs.push_back(path);
 }
 
@@ -22,8 +24,9 @@ void AddOnce(std::vector<std::string>& logs, ReportFiles& files, const std::stri
 
 bool ExpandLogs(const ReportOptions& options, ReportFiles& files, std::vector<std::string>& logs, std::string& reason) {
     for (const std::string& operand : options.logs) {
+        const size_t earlier = logs.size();
         if (!HasWildcard(operand)) {
-            AddOnce(logs, files, operand);
+            AddOnce(logs, earlier, files, operand);
             continue;
         }
         const auto [folder, pattern] = SplitFolder(operand);
@@ -50,7 +53,7 @@ bool ExpandLogs(const ReportOptions& options, ReportFiles& files, std::vector<st
             return false;
         }
         std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
-        for (const auto& match : matches) AddOnce(logs, files, match.second);
+        for (const auto& match : matches) AddOnce(logs, earlier, files, match.second);
     }
     return true;
 }

@@ -508,7 +508,7 @@ TEST(ReportPage, ShowsEveryTextFromTheLogAsTextAndFetchesNothing) {
     EXPECT_TRUE(Has(page, "<meta charset=\"utf-8\">"));
     EXPECT_TRUE(Has(page, kKoreanReason));  // the Korean reason, as it was
     EXPECT_TRUE(Has(page, "<h2>Configurations</h2>"));
-    EXPECT_TRUE(Has(page, "<td class=\"mono\">line2.jsonl:2</td>")) << "a failed dongle names its log and line";
+    EXPECT_TRUE(Has(page, "<td class=\"mono t\">line2.jsonl:2</td>")) << "a failed dongle names its log and line";
     for (const char* outside : {"http", "src=", "href=", "@import", "url(", "<link"})
         EXPECT_FALSE(Has(page, outside)) << "the page loads nothing: " << outside;
     // One marked row per record, failures marked.
