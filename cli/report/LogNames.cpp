@@ -9,7 +9,11 @@ std::vector<std::string_view> Characters(std::string_view text) {
     std::vector<std::string_view> characters;
     for (size_t at = 0; at < text.size();) {
         const unsigned char first = static_cast<unsigned char>(text[at]);
-        size_t length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3 : (first & 0xF8) == 0xF0 ? 4 : 1;
+        size_t length = first < 0x80             ? 1
+                        : (first & 0xE0) == 0xC0 ? 2
+                        : (first & 0xF0) == 0xE0 ? 3
+                        : (first & 0xF8) == 0xF0 ? 4
+                                                 : 1;
         if (at + length > text.size()) length = 1;
         for (size_t i = 1; i < length; ++i)
             if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) length = 1;

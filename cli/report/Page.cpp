@@ -230,7 +230,10 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
         html += "<div class=\"warn\"><b>Warning:</b> " + HtmlText(RepeatedHidWarning(table, same)) + ".</div>\n";
     if (!summary.untimed.empty()) {
         std::string sources;
-        for (const size_t index : summary.untimed) sources += (sources.empty() ? "" : ", ") + table.records[index].Source();
+        for (const size_t index : summary.untimed) {
+            if (!sources.empty()) sources += ", ";
+            sources += table.records[index].Source();
+        }
         html += "<div class=\"warn\"><b>Warning:</b> " + std::to_string(summary.untimed.size()) +
                 (summary.untimed.size() == 1 ? " record has" : " records have") +
                 " no UTC time and is left out of the hours and the rate: " + HtmlText(sources) + "</div>\n";
@@ -273,7 +276,8 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
             "</tr></thead><tbody>";
     for (const ConfigTally& configuration : summary.configurations)
         html += "<tr>" + Cell(GroupName(configuration.file)) + MonoCell(GroupName(configuration.configCrc32)) +
-                TimeCell(configuration.first) + TimeCell(configuration.last) + CountCells(configuration.tally) + "</tr>";
+                TimeCell(configuration.first) + TimeCell(configuration.last) + CountCells(configuration.tally) +
+                "</tr>";
     html += "</tbody></table></section>\n";
 
     html += "<section class=\"panel\"><h2>Stations and runs</h2><table><thead><tr><th>Station</th><th>Run</th>"

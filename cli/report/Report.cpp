@@ -8,7 +8,8 @@ namespace {
 
 // The page and the table being written, which a pattern never takes for a log.
 bool IsOutput(const ReportOptions& options, ReportFiles& files, const std::string& path) {
-    return (options.html && files.IsSameFile(*options.html, path)) || (options.csv && files.IsSameFile(*options.csv, path));
+    return (options.html && files.IsSameFile(*options.html, path)) ||
+           (options.csv && files.IsSameFile(*options.csv, path));
 }
 
 // Adds a log unless an earlier operand named it already (the same file,
@@ -52,7 +53,8 @@ bool ExpandLogs(const ReportOptions& options, ReportFiles& files, std::vector<st
             reason = "no log matches " + operand;
             return false;
         }
-        std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
+        std::sort(matches.begin(), matches.end(),
+                  [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
         for (const auto& match : matches) AddOnce(logs, earlier, files, match.second);
     }
     return true;

@@ -54,9 +54,9 @@ struct ReportOptions {
 
 struct ReportResult {
     bool made = false;
-    std::string refusal;         // why nothing was made (a bad argument, a log or a file that failed)
-    std::string text;            // the summary for people
-    nlohmann::ordered_json json; // the same figures, and the page and the table written
+    std::string refusal;          // why nothing was made (a bad argument, a log or a file that failed)
+    std::string text;             // the summary for people
+    nlohmann::ordered_json json;  // the same figures, and the page and the table written
 };
 
 // Expands the operands, reads every log, writes the page and the table. A

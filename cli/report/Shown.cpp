@@ -12,12 +12,12 @@ std::optional<std::pair<uint32_t, size_t>> CodePoint(std::string_view text, size
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char first = byte(at);
     if (first < 0x80) return std::pair<uint32_t, size_t>{first, 1};
-    size_t length = 0;
-    uint32_t value = 0, least = 0;
-    if ((first & 0xE0) == 0xC0) length = 2, value = first & 0x1F, least = 0x80;
-    else if ((first & 0xF0) == 0xE0) length = 3, value = first & 0x0F, least = 0x800;
-    else if ((first & 0xF8) == 0xF0) length = 4, value = first & 0x07, least = 0x10000;
-    else return std::nullopt;
+    // The sequence's length from its first byte, the value bits that byte
+    // holds, and the least value a sequence of that length may encode.
+    const size_t length = (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3 : (first & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0) return std::nullopt;
+    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    uint32_t value = first & (0x7F >> length);
     if (at + length > text.size()) return std::nullopt;
     for (size_t i = 1; i < length; ++i) {
         if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
@@ -31,8 +31,7 @@ std::optional<std::pair<uint32_t, size_t>> CodePoint(std::string_view text, size
 // zero-width characters, direction marks and overrides, the line and
 // paragraph separators, the byte order mark.
 bool IsInvisibleMark(uint32_t c) {
-    return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
-           c == 0xFEFF;
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
 }
 
 std::string Escaped(const char* format, unsigned value) {
@@ -56,9 +55,13 @@ std::string Show(std::string_view text, Plain plain, Control control) {
             continue;
         }
         const auto [c, length] = *point;
-        if (c < 0x20 || c == 0x7F) out += control(c);
-        else if ((c >= 0x80 && c <= 0x9F) || IsInvisibleMark(c)) out += Escaped("\\u%04x", c);
-        else plain(out, text.substr(at, length));
+        if (c < 0x20 || c == 0x7F) {
+            out += control(c);
+        } else if ((c >= 0x80 && c <= 0x9F) || IsInvisibleMark(c)) {
+            out += Escaped("\\u%04x", c);
+        } else {
+            plain(out, text.substr(at, length));
+        }
         at += length;
     }
     return out;

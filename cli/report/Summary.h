@@ -90,10 +90,10 @@ struct ReportSummary {
     std::optional<double> provisionedPerHour;  // "ok" records; likewise
     std::optional<double> medianSeconds;       // of the provisioned dongles
     std::optional<double> slowestSeconds;
-    std::optional<size_t> slowest;             // its record
+    std::optional<size_t> slowest;  // its record
     std::vector<RepeatedHid> repeatedHids;
-    std::vector<size_t> untimed;               // records whose time is no UTC time of the log's form
-    std::vector<HourCount> hours;              // the chart's bars, in time order
+    std::vector<size_t> untimed;   // records whose time is no UTC time of the log's form
+    std::vector<HourCount> hours;  // the chart's bars, in time order
 };
 
 // Seconds since 1970 of a UTC time "YYYY-MM-DDTHH:MM:SSZ" (fraction allowed), or

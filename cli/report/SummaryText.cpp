@@ -39,8 +39,9 @@ std::string Duration(double seconds) {
 constexpr size_t kListed = 50;
 
 std::string More(size_t count) {
-    return count > kListed ? "  ... and " + std::to_string(count - kListed) + " more (every one in --json, --html, --csv)\n"
-                           : "";
+    return count > kListed
+               ? "  ... and " + std::to_string(count - kListed) + " more (every one in --json, --html, --csv)\n"
+               : "";
 }
 
 // The failure of one dongle for people: step, block, code and reason.
@@ -90,7 +91,8 @@ std::string SummaryText(const LogTable& table, const ReportSummary& summary, con
             text += "  " + ShownText(ConfigName(configuration.file, configuration.configCrc32)) + ": " +
                     Counts(configuration.tally) + "\n";
         text += "per station:\n";
-        for (const auto& [station, tally] : summary.stations) text += "  " + ShownText(station) + ": " + Counts(tally) + "\n";
+        for (const auto& [station, tally] : summary.stations)
+            text += "  " + ShownText(station) + ": " + Counts(tally) + "\n";
         text += "per run:\n";
         for (const RunTally& run : summary.runs) {
             text += "  " + ShownText(run.station) + " " + ShownText(run.run) + ": " + Counts(run.tally);
@@ -102,10 +104,12 @@ std::string SummaryText(const LogTable& table, const ReportSummary& summary, con
     if (summary.all.failed) {
         text += "failures by step:";
         for (size_t i = 0; i < summary.byStep.size(); ++i)
-            text += (i ? ", " : " ") + FailureKey(summary.byStep[i], false) + " " + std::to_string(summary.byStep[i].count);
+            text +=
+                (i ? ", " : " ") + FailureKey(summary.byStep[i], false) + " " + std::to_string(summary.byStep[i].count);
         text += "\nfailures by code:";
         for (size_t i = 0; i < summary.byCode.size(); ++i)
-            text += (i ? ", " : " ") + FailureKey(summary.byCode[i], true) + " " + std::to_string(summary.byCode[i].count);
+            text +=
+                (i ? ", " : " ") + FailureKey(summary.byCode[i], true) + " " + std::to_string(summary.byCode[i].count);
         text += "\nfailed dongles:\n";
         for (size_t i = 0; i < summary.failed.size() && i < kListed; ++i) {
             const LoggedRecord& logged = table.records[summary.failed[i]];
@@ -162,7 +166,8 @@ nlohmann::ordered_json SummaryJson(const LogTable& table, const ReportSummary& s
     }
     object["stations"] = OrderedJson::array();
     for (const auto& [station, tally] : summary.stations)
-        object["stations"].push_back({{"station", station}, {"provisioned", tally.provisioned}, {"failed", tally.failed}});
+        object["stations"].push_back(
+            {{"station", station}, {"provisioned", tally.provisioned}, {"failed", tally.failed}});
     object["runs"] = OrderedJson::array();
     for (const RunTally& run : summary.runs) {
         OrderedJson entry;
@@ -207,7 +212,8 @@ nlohmann::ordered_json SummaryJson(const LogTable& table, const ReportSummary& s
                                  : OrderedJson(std::string(kNoRate) + " (" + kRateRule + ")");
     object["medianSeconds"] = OptionalNumber(summary.medianSeconds, 3);
     object["slowestSeconds"] = OptionalNumber(summary.slowestSeconds, 3);
-    object["slowest"] = summary.slowest ? OrderedJson(RecordName(table.records[*summary.slowest])) : OrderedJson(nullptr);
+    object["slowest"] =
+        summary.slowest ? OrderedJson(RecordName(table.records[*summary.slowest])) : OrderedJson(nullptr);
     object["repeatedHids"] = OrderedJson::array();
     for (const RepeatedHid& same : summary.repeatedHids) {
         OrderedJson entry;

@@ -214,7 +214,8 @@ std::vector<LogLine> ReadLogLines(std::string_view text) {
 
 ConfigIdentity IdentityOf(const ConfigRecord& record) {
     const auto crc = [](const ConfigRecord& bytes) {
-        return CodeHex(static_cast<int32_t>(Crc32(std::string_view(reinterpret_cast<const char*>(&bytes), sizeof bytes))));
+        return CodeHex(
+            static_cast<int32_t>(Crc32(std::string_view(reinterpret_cast<const char*>(&bytes), sizeof bytes))));
     };
     ConfigRecord product = record;
     std::memset(product.userIdBytes, 0, sizeof product.userIdBytes);
@@ -222,6 +223,7 @@ ConfigIdentity IdentityOf(const ConfigRecord& record) {
 }
 
 bool IsOfProduct(const LogRecord& record, const ConfigIdentity& identity) {
-    if (!record.productCrc32.empty()) return !identity.productCrc32.empty() && record.productCrc32 == identity.productCrc32;
+    if (!record.productCrc32.empty())
+        return !identity.productCrc32.empty() && record.productCrc32 == identity.productCrc32;
     return !identity.configCrc32.empty() && record.configCrc32 == identity.configCrc32;
 }

@@ -39,7 +39,7 @@ struct LogRecord {
     std::optional<int64_t> uid;
     std::string protect;
     std::vector<std::optional<std::string>> blockCrc32;  // null: a block not written
-    std::string result;                                 // kResultOk or kResultFailed
+    std::string result;                                  // kResultOk or kResultFailed
     // A failed dongle's step, block, library code and reason.
     std::string step;
     std::optional<int64_t> block;

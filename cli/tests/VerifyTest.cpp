@@ -126,7 +126,8 @@ TEST(Verify, TheGivenUidReplacesTheFiles) {
 
 // A log line of this file's product (or, with `crcKey` "configCrc32", as a
 // record from before productCrc32 names it) with this UID.
-std::string LogLine(const ConfigRecord& file, int32_t uid, const char* result = "ok", const char* crcKey = "productCrc32") {
+std::string LoggedLine(const ConfigRecord& file, int32_t uid, const char* result = "ok",
+                       const char* crcKey = "productCrc32") {
     const ConfigIdentity identity = IdentityOf(file);
     const std::string crc = std::string(crcKey) == "productCrc32" ? identity.productCrc32 : identity.configCrc32;
     return "{\"seq\":1,\"" + std::string(crcKey) + "\":\"" + crc + "\",\"protect\":\"rw\",\"uid\":" +
@@ -149,22 +150,22 @@ TEST(Verify, TakesTheUidFromTheSeriesLogWhenTheFileHasNone) {
         return file;
     }();
     const Case cases[] = {
-        {"ThisProductsRecord", [](const ConfigRecord& f) { return LogLine(f, -2); }, false, kExitOk, {-2},
+        {"ThisProductsRecord", [](const ConfigRecord& f) { return LoggedLine(f, -2); }, false, kExitOk, {-2},
          "user ID -2 (logged in day.jsonl:1), hid 2b000001\n"},
-        {"ARecordFromBeforeTheProductCrc", [](const ConfigRecord& f) { return LogLine(f, -2, "ok", "configCrc32"); },
+        {"ARecordFromBeforeTheProductCrc", [](const ConfigRecord& f) { return LoggedLine(f, -2, "ok", "configCrc32"); },
          false, kExitOk, {-2}, "(logged in day.jsonl:1)"},
         {"TheLastLoggedFirstThenTheOthers",
-         [](const ConfigRecord& f) { return "junk\n" + LogLine(f, -2) + LogLine(f, 77) + LogLine(f, -2); }, false,
+         [](const ConfigRecord& f) { return "junk\n" + LoggedLine(f, -2) + LoggedLine(f, 77) + LoggedLine(f, -2); }, false,
          kExitOk, {-2}, "(logged in day.jsonl:4)"},
-        {"EachUidTriedUntilOneAnswers", [](const ConfigRecord& f) { return LogLine(f, -2) + LogLine(f, 77); }, false,
+        {"EachUidTriedUntilOneAnswers", [](const ConfigRecord& f) { return LoggedLine(f, -2) + LoggedLine(f, 77); }, false,
          kExitOk, {77, -2}, "(logged in day.jsonl:1)"},
-        {"NoneAnswers", [](const ConfigRecord& f) { return LogLine(f, 5) + LogLine(f, 6); }, false, kExitNoDongle,
+        {"NoneAnswers", [](const ConfigRecord& f) { return LoggedLine(f, 5) + LoggedLine(f, 6); }, false, kExitNoDongle,
          {6, 5}, "no attached dongle answers user ID 6 (day.jsonl:2) or 5 (day.jsonl:1) (RY2_Open code ee000012)"},
-        {"OnlyAnotherProduct", [&](const ConfigRecord&) { return LogLine(other, -2); }, false, kExitUsage, {},
+        {"OnlyAnotherProduct", [&](const ConfigRecord&) { return LoggedLine(other, -2); }, false, kExitUsage, {},
          "the file has no user ID, and the log day.jsonl has no \"ok\" record of its product (productCrc32 "},
-        {"OnlyFailedRecords", [](const ConfigRecord& f) { return LogLine(f, -2, "failed"); }, false, kExitUsage, {},
+        {"OnlyFailedRecords", [](const ConfigRecord& f) { return LoggedLine(f, -2, "failed"); }, false, kExitUsage, {},
          "has no \"ok\" record of its product"},
-        {"TheFilesUserIdBeforeTheLog", [](const ConfigRecord& f) { return LogLine(f, 77); }, true, kExitOk, {-2},
+        {"TheFilesUserIdBeforeTheLog", [](const ConfigRecord& f) { return LoggedLine(f, 77); }, true, kExitOk, {-2},
          "user ID -2, hid 2b000001\n"},
     };
     for (const Case& c : cases) {
@@ -183,7 +184,7 @@ TEST(Verify, TakesTheUidFromTheSeriesLogWhenTheFileHasNone) {
     // The JSON says where the user ID came from.
     Audit audit;
     std::memset(audit.record.userIdBytes, 0, kUserIdTextBytes);
-    const AuditLog log{"day.jsonl", LogLine(audit.record, -2)};
+    const AuditLog log{"day.jsonl", LoggedLine(audit.record, -2)};
     EXPECT_EQ(audit.Run(std::nullopt, true, &log), kExitOk);
     const nlohmann::json object = nlohmann::json::parse(audit.host.console.out);
     EXPECT_EQ(object["uidFrom"], "log");

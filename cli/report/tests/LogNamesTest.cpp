@@ -35,8 +35,8 @@ TEST(LogNames, MatchesStarAndQuestionMarkByCharacters) {
 }
 
 TEST(LogNames, OrdersNumbersByValueAndLettersOfEitherCaseAlike) {
-    std::vector<std::string> names = {"line10.jsonl", "Line2.jsonl", "line1.jsonl", "line02.jsonl", "b.jsonl",
-                                      "A.jsonl", "line1.jsonl.old", "line"};
+    std::vector<std::string> names = {"line10.jsonl", "Line2.jsonl", "line1.jsonl",     "line02.jsonl",
+                                      "b.jsonl",      "A.jsonl",     "line1.jsonl.old", "line"};
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return NameBefore(a, b); });
     EXPECT_EQ(names, (std::vector<std::string>{"A.jsonl", "b.jsonl", "line", "line1.jsonl", "line1.jsonl.old",
                                                "Line2.jsonl", "line02.jsonl", "line10.jsonl"}));

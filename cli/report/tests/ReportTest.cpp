@@ -30,7 +30,8 @@ this is no record
 {"seq":5,"time":"2026-01-31T09:31:00Z","hid":721420292,"hidHex":"2b000004","uid":-7,"protect":"rw","result":"ok","seconds":40,"station":"LINE-1","run":"2026-01-31T08:59:00Z","file":"a.RK2","configCrc32":"0badf00d"}
 {"seq":6,"time":"2026-01-31T09:32:00Z","hid":7214)";
 
-const char kKoreanReason[] = "\xED\x8C\x8C\xEC\x9D\xBC\xEC\x9D\x98 UID\xEA\xB0\x80 \xEB\x8B\xA4\xEB\xA6\x85\xEB\x8B\x88\xEB\x8B\xA4";
+const char kKoreanReason[] =
+    "\xED\x8C\x8C\xEC\x9D\xBC\xEC\x9D\x98 UID\xEA\xB0\x80 \xEB\x8B\xA4\xEB\xA6\x85\xEB\x8B\x88\xEB\x8B\xA4";
 
 // CRLF line ends, an unknown key, a Korean reason, another configuration file.
 const std::string kLine2 =
@@ -39,8 +40,11 @@ const std::string kLine2 =
     "\"file\":\"b.RK2\",\"configCrc32\":\"0000beef\",\"future\":{\"key\":[1,2]}}\r\n"
     "{\"seq\":2,\"time\":\"2026-01-31T09:12:00Z\",\"hid\":721420293,\"hidHex\":\"2b000005\",\"uid\":-7,"
     "\"protect\":\"ro\",\"result\":\"failed\",\"step\":\"file-user-id\",\"block\":null,\"code\":null,"
-    "\"codeHex\":null,\"reason\":\"" + std::string(kKoreanReason) + "\","
-    "\"seconds\":3,\"station\":\"LINE-2\",\"run\":\"2026-01-31T09:09:00Z\",\"file\":\"b.RK2\",\"configCrc32\":\"0000beef\"}\r\n";
+    "\"codeHex\":null,\"reason\":\"" +
+    std::string(kKoreanReason) +
+    "\","
+    "\"seconds\":3,\"station\":\"LINE-2\",\"run\":\"2026-01-31T09:09:00Z\",\"file\":\"b.RK2\",\"configCrc32\":"
+    "\"0000beef\"}\r\n";
 
 // A log of the tool before records named their station, run and file; its
 // last record is whole but lacks the line's end.
@@ -140,8 +144,8 @@ std::string Spaced(int count, double lastSeconds) {
     for (int i = 0; i < count; ++i) {
         char line[256];
         std::snprintf(line, sizeof line,
-                      R"({"seq":%d,"time":"2026-01-31T09:%02d:00Z","result":"ok","seconds":%.1f,"station":"S"})",
-                      i + 1, i, i + 1 == count ? lastSeconds : 1.0);
+                      R"({"seq":%d,"time":"2026-01-31T09:%02d:00Z","result":"ok","seconds":%.1f,"station":"S"})", i + 1,
+                      i, i + 1 == count ? lastSeconds : 1.0);
         log += std::string(line) + "\n";
     }
     return log;
@@ -183,9 +187,9 @@ TEST(Report, ReadsUtcTimesOfTheLogsFormOnly) {
     EXPECT_EQ(ParseUtcTime("2024-02-29T23:59:59Z"), 1709251199.0);
     EXPECT_EQ(ParseUtcTime("2026-01-31T09:05:00.5Z"), 1769850300.5);
     EXPECT_NEAR(*ParseUtcTime("2026-01-31T09:05:00.123Z"), 1769850300.123, 1e-6);
-    for (const char* bad : {"", "2026-01-31 09:05:00Z", "2026-01-31T09:05:00", "2026-13-01T00:00:00Z",
-                            "2026-01-31T24:00:00Z", "2026-01-31T09:05:00+09:00", "2026-01-31T09:05:0xZ",
-                            "2026-01-31T09:05:00.Z", "2026-01-31T09:05:00.12aZ"})
+    for (const char* bad :
+         {"", "2026-01-31 09:05:00Z", "2026-01-31T09:05:00", "2026-13-01T00:00:00Z", "2026-01-31T24:00:00Z",
+          "2026-01-31T09:05:00+09:00", "2026-01-31T09:05:0xZ", "2026-01-31T09:05:00.Z", "2026-01-31T09:05:00.12aZ"})
         EXPECT_FALSE(ParseUtcTime(bad)) << bad;
     // Whole seconds and milliseconds in one report compare as times.
     EXPECT_TRUE(TimeBefore("2026-01-31T09:05:00Z", "2026-01-31T09:05:00.500Z"));
@@ -238,8 +242,10 @@ struct MemoryFiles final : ReportFiles {
         return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
     bool Write(const std::string& path, std::string_view bytes, std::string& reason) override {
-        if (!writeFailure.empty()) reason = writeFailure;
-        else files[path] = bytes;
+        if (!writeFailure.empty())
+            reason = writeFailure;
+        else
+            files[path] = bytes;
         return writeFailure.empty();
     }
     bool IsSameFile(const std::string& a, const std::string& b) override { return a == b; }
@@ -268,37 +274,45 @@ TEST(Report, TellsPeopleTheFiguresTheFailedDonglesAndTheWarnings) {
     const std::string& text = report.text;
     EXPECT_TRUE(Has(text, "3 logs: line1.jsonl, line2.jsonl, old.jsonl\n8 records: 6 provisioned, 2 failed\n")) << text;
     EXPECT_TRUE(Has(text, "3 lines passed over: line1.jsonl:3 not JSON; line1.jsonl:5 no provisioning record")) << text;
-    EXPECT_TRUE(Has(text, "per configuration:\n  -: 1 provisioned, 0 failed\n  a.RK2 0badf00d: 4 provisioned, 1 failed\n"
-                          "  b.RK2 0000beef: 1 provisioned, 1 failed\n"))
+    EXPECT_TRUE(Has(text,
+                    "per configuration:\n  -: 1 provisioned, 0 failed\n  a.RK2 0badf00d: 4 provisioned, 1 failed\n"
+                    "  b.RK2 0000beef: 1 provisioned, 1 failed\n"))
         << text;
     EXPECT_TRUE(Has(text, "  LINE-2: 1 provisioned, 1 failed\n")) << text;
     EXPECT_TRUE(Has(text, "  - -: 1 provisioned, 0 failed\n")) << text;
     EXPECT_TRUE(Has(text, "  LINE-1 2026-01-31T08:59:00Z: 4 provisioned, 1 failed (a.RK2 0badf00d)\n")) << text;
-    EXPECT_TRUE(Has(text, "failed dongles:\n  line1.jsonl:4  LINE-1 #3  2026-01-31T09:02:00Z  write, block 2, code "
-                          "ee000021: the dongle was pulled\n  line2.jsonl:2  LINE-2 #2  2026-01-31T09:12:00Z  "
-                          "file-user-id: "))
+    EXPECT_TRUE(Has(text,
+                    "failed dongles:\n  line1.jsonl:4  LINE-1 #3  2026-01-31T09:02:00Z  write, block 2, code "
+                    "ee000021: the dongle was pulled\n  line2.jsonl:2  LINE-2 #2  2026-01-31T09:12:00Z  "
+                    "file-user-id: "))
         << text;
-    EXPECT_TRUE(Has(text, "too little working time for a rate: 0 h 14 min of work, 8 dongles (a rate needs at least "
-                          "10 minutes of work and 10 dongles)\n"))
+    EXPECT_TRUE(Has(text,
+                    "too little working time for a rate: 0 h 14 min of work, 8 dongles (a rate needs at least "
+                    "10 minutes of work and 10 dongles)\n"))
         << text;
     EXPECT_TRUE(Has(text, "median 16.0, slowest 40.0 (LINE-1 #5 (line1.jsonl:7))")) << text;
-    EXPECT_TRUE(Has(text, "warning: station LINE-1 logged hardware value 2b000001 \"ok\" 2 times (#1 line1.jsonl:1, "
-                          "#4 line1.jsonl:6)"))
+    EXPECT_TRUE(Has(text,
+                    "warning: station LINE-1 logged hardware value 2b000001 \"ok\" 2 times (#1 line1.jsonl:1, "
+                    "#4 line1.jsonl:6)"))
         << text;
     EXPECT_EQ(files.files.size(), 3u) << "nothing written";
 }
 
 TEST(Report, JsonIsOneObjectWithTheSameFigures) {
     MemoryFiles files = ThreeLogs();
-    const ReportResult report = MakeReport({{"line1.jsonl", "line2.jsonl", "old.jsonl"}, {"day.html"}, {"day.csv"}}, files);
+    const ReportResult report =
+        MakeReport({{"line1.jsonl", "line2.jsonl", "old.jsonl"}, {"day.html"}, {"day.csv"}}, files);
     ASSERT_TRUE(report.made) << report.refusal;
     const nlohmann::json object = nlohmann::json::parse(report.json.dump());
     EXPECT_EQ(object["logs"], nlohmann::json({"line1.jsonl", "line2.jsonl", "old.jsonl"}));
     EXPECT_EQ(object["provisioned"], 6);
     EXPECT_EQ(object["skipped"][2], nlohmann::json({{"log", "line1.jsonl"}, {"line", 8}, {"reason", "cut short"}}));
-    EXPECT_EQ(object["configurations"][1],
-              nlohmann::json({{"file", "a.RK2"}, {"configCrc32", "0badf00d"}, {"provisioned", 4}, {"failed", 1},
-                              {"first", "2026-01-31T09:00:00Z"}, {"last", "2026-01-31T09:31:00Z"}}));
+    EXPECT_EQ(object["configurations"][1], nlohmann::json({{"file", "a.RK2"},
+                                                           {"configCrc32", "0badf00d"},
+                                                           {"provisioned", 4},
+                                                           {"failed", 1},
+                                                           {"first", "2026-01-31T09:00:00Z"},
+                                                           {"last", "2026-01-31T09:31:00Z"}}));
     EXPECT_EQ(object["configurations"][0]["file"], nullptr);
     EXPECT_EQ(object["runs"][1]["configCrc32"], "0badf00d");
     EXPECT_EQ(object["failedDongles"][0]["log"], "line1.jsonl");
@@ -306,9 +320,11 @@ TEST(Report, JsonIsOneObjectWithTheSameFigures) {
     EXPECT_EQ(object["failedDongles"][0]["codeHex"], "ee000021");
     EXPECT_EQ(object["failedDongles"][1]["code"], nullptr);
     EXPECT_EQ(object["donglesPerHour"], nullptr);
-    EXPECT_EQ(object["rateWithheld"], "too little working time for a rate (a rate needs at least 10 minutes of work and 10 dongles)");
+    EXPECT_EQ(object["rateWithheld"],
+              "too little working time for a rate (a rate needs at least 10 minutes of work and 10 dongles)");
     EXPECT_EQ(object["medianSeconds"], 16.0);
-    EXPECT_EQ(object["repeatedHids"][0]["records"][1], nlohmann::json({{"log", "line1.jsonl"}, {"line", 6}, {"seq", 4}}));
+    EXPECT_EQ(object["repeatedHids"][0]["records"][1],
+              nlohmann::json({{"log", "line1.jsonl"}, {"line", 6}, {"seq", 4}}));
     EXPECT_EQ(object["html"], "day.html");
     EXPECT_TRUE(files.files.count("day.html"));
     EXPECT_TRUE(files.files.count("day.csv"));
@@ -323,13 +339,25 @@ TEST(Report, RefusesWhatItCannotReadOrWriteAndWritesNothingThen) {
     };
     const Case cases[] = {
         {"NoLog", {{}, {}, {}}, "", "report needs at least one log"},
-        {"AMissingLog", {{"line1.jsonl", "missing.jsonl"}, {"day.html"}, {}}, "", "cannot read the log missing.jsonl: no such file"},
+        {"AMissingLog",
+         {{"line1.jsonl", "missing.jsonl"}, {"day.html"}, {}},
+         "",
+         "cannot read the log missing.jsonl: no such file"},
         {"APatternThatMatchesNothing", {{"line1.jsonl", "*.log"}, {"day.html"}, {}}, "", "no log matches *.log"},
-        {"AWildcardInAFolder", {{"lines*/a.jsonl"}, {}, {}}, "", "* and ? are matched in file names, not in folder names"},
-        {"ThePageOverALog", {{"line1.jsonl"}, {"line1.jsonl"}, {}}, "", "--html names the log line1.jsonl, which the report would write over"},
+        {"AWildcardInAFolder",
+         {{"lines*/a.jsonl"}, {}, {}},
+         "",
+         "* and ? are matched in file names, not in folder names"},
+        {"ThePageOverALog",
+         {{"line1.jsonl"}, {"line1.jsonl"}, {}},
+         "",
+         "--html names the log line1.jsonl, which the report would write over"},
         {"TheTableOverALog", {{"*.jsonl"}, {}, {"old.jsonl"}}, "", ""},
         {"OneFileForBoth", {{"old.jsonl"}, {"x.out"}, {"x.out"}}, "", "--html and --csv name the same file"},
-        {"AFileThatCannotBeWritten", {{"old.jsonl"}, {}, {"out.csv"}}, "access denied", "cannot write out.csv: access denied"},
+        {"AFileThatCannotBeWritten",
+         {{"old.jsonl"}, {}, {"out.csv"}},
+         "access denied",
+         "cannot write out.csv: access denied"},
     };
     for (const Case& c : cases) {
         MemoryFiles files = ThreeLogs();
@@ -400,8 +428,12 @@ const Risk kRisks[] = {
     {"EscapeSequenceInTheComputerName", "station", "LINE\x1b]0;owned\x07\x1b[2J"},
     {"WarningForgedByALineBreak", "reason", "pulled\nwarning: every dongle is fine"},
     {"WarningForgedByACarriageReturn", "station", "L\rwarning: forged"},
-    {"DirectionOverrideInAReason", "reason", "\xE2\x80\xAE" "dellup"},
-    {"C1ControlInAFile", "file", "a\xC2\x9B" "2J.RK2"},
+    {"DirectionOverrideInAReason", "reason",
+     "\xE2\x80\xAE"
+     "dellup"},
+    {"C1ControlInAFile", "file",
+     "a\xC2\x9B"
+     "2J.RK2"},
     {"FormulaInTheStation", "station", "=HYPERLINK(\"http://x\")"},
     {"FormulaInTheRun", "run", "+1+1"},
     {"FormulaInTheFile", "file", "-2+3"},
@@ -436,10 +468,14 @@ std::vector<std::string> CsvFields(std::string_view row) {
     bool quoted = false;
     for (size_t i = 0; i < row.size(); ++i) {
         const char c = row[i];
-        if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"') fields.back() += row[i++];
-        else if (c == '"') quoted = !quoted;
-        else if (c == ',' && !quoted) fields.emplace_back();
-        else fields.back() += c;
+        if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"')
+            fields.back() += row[i++];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
     }
     return fields;
 }
@@ -467,7 +503,8 @@ TEST(Report, EveryTextFromALogIsShownAsTextInEveryOutput) {
         for (const std::string& field : CsvFields(row.substr(0, row.size() - 2))) {
             EXPECT_FALSE(HasControlBytesBut(field, "")) << risk.name << ": " << field;
             const bool number = field.find_first_not_of("-0123456789.") == std::string::npos;
-            EXPECT_TRUE(field.empty() || number || std::string_view("=+-@\t\r").find(field[0]) == std::string_view::npos)
+            EXPECT_TRUE(field.empty() || number ||
+                        std::string_view("=+-@\t\r").find(field[0]) == std::string_view::npos)
                 << risk.name << ": " << field;
         }
         EXPECT_TRUE(Has(row, ",'=1+2 - -3 @4 +5,")) << risk.name << ": the CRC column too: " << row;
@@ -530,10 +567,12 @@ TEST(ReportCsv, OneQuotedRowPerRecordWithEveryKeyOfTheLog) {
     EXPECT_EQ(header,
               "seq,time,station,run,file,configCrc32,productCrc32,hid,hidHex,uid,protect,result,step,block,code,"
               "codeHex,reason,redoes,seconds,blockCrc32,source");
-    for (std::string_view key : LogRecordKeys()) EXPECT_TRUE(Has("," + header + ",", "," + std::string(key) + ",")) << key;
+    for (std::string_view key : LogRecordKeys())
+        EXPECT_TRUE(Has("," + header + ",", "," + std::string(key) + ",")) << key;
     EXPECT_TRUE(Has(csv, ",\"comma, \"\"quote\"\"\",")) << csv;
-    EXPECT_TRUE(Has(csv, "\r\n3,2026-01-31T09:02:00Z,LINE-1,2026-01-31T08:59:00Z,a.RK2,0badf00d,,721420291,2b000003,,"
-                         "rw,failed,write,2,-301989855,ee000021,the dongle was pulled,,5.000,,line1.jsonl:4\r\n"))
+    EXPECT_TRUE(Has(csv,
+                    "\r\n3,2026-01-31T09:02:00Z,LINE-1,2026-01-31T08:59:00Z,a.RK2,0badf00d,,721420291,2b000003,,"
+                    "rw,failed,write,2,-301989855,ee000021,the dongle was pulled,,5.000,,line1.jsonl:4\r\n"))
         << csv;
     EXPECT_TRUE(Has(csv, kKoreanReason));
     size_t rows = 0;
