@@ -49,10 +49,6 @@ struct BlockAudit {
     std::optional<size_t> firstDifference;
 };
 
-}  // namespace
-
-namespace {
-
 // A user ID to open by, and where it came from.
 struct AuditUid {
     int32_t uid = 0;
