@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/series/SeriesHost.h"
 #include "cli/series/Station.h"
@@ -57,6 +58,13 @@ struct Platform : virtual SeriesPlatform {
     // True when both names reach one existing file (other spellings of one
     // path included), so that an output never replaces an input.
     virtual bool IsSameFile(const std::string& a, const std::string& b) { return a == b; }
+    // The names of the files (not folders) in a folder, given with its
+    // separator ("logs\\", "C:") or "" for the working folder; nothing with a
+    // reason when it cannot be listed. Matching and order are the caller's.
+    virtual std::optional<std::vector<std::string>> ListFiles(const std::string&, std::string& reason) {
+        reason = "folders cannot be listed here";
+        return std::nullopt;
+    }
     // Writes the file whole, replacing what it held; false with a reason,
     // leaving no file cut short behind.
     virtual bool WriteFile(const std::string&, std::string_view, std::string& reason) {

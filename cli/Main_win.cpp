@@ -151,6 +151,30 @@ public:
                first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
     }
 
+    std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::string& reason) override {
+        // Every name: the report matches them itself, so that a pattern never
+        // meets the short 8.3 names FindFirstFile would also match.
+        WIN32_FIND_DATAA found{};
+        HANDLE search = ::FindFirstFileA((folder + "*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND) return std::vector<std::string>();  // a folder with no entry at all
+            reason = ErrorText(error);
+            return std::nullopt;
+        }
+        std::vector<std::string> names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+        } while (::FindNextFileA(search, &found));
+        const DWORD error = ::GetLastError();
+        ::FindClose(search);
+        if (error != ERROR_NO_MORE_FILES) {
+            reason = ErrorText(error);
+            return std::nullopt;
+        }
+        return names;
+    }
+
     bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
         HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);

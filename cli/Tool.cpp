@@ -6,8 +6,8 @@
 
 #include "cli/series/Series.h"
 #include "cli/series/SeriesOutput.h"
+#include "cli/report/Report.h"
 #include "cli/series/SeriesStart.h"
-#include "cli/Report.h"
 #include "cli/Texts.h"
 #include "cli/Verify.h"
 
@@ -298,18 +298,53 @@ CommandRun ProvisionCommand(CLI::App& command) {
     };
 }
 
+// The platform's files as the report sees them; names in the ANSI code page
+// reach its outputs as UTF-8 through the output's one conversion.
+class PlatformReportFiles final : public ReportFiles {
+public:
+    PlatformReportFiles(Platform& platform, Output& out) : platform(platform), out(out) {}
+    std::optional<std::string> Read(const std::string& path, std::string& reason) override {
+        return platform.ReadFile(path, reason);
+    }
+    bool Write(const std::string& path, std::string_view bytes, std::string& reason) override {
+        return platform.WriteFile(path, bytes, reason);
+    }
+    bool IsSameFile(const std::string& a, const std::string& b) override { return platform.IsSameFile(a, b); }
+    std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::string& reason) override {
+        return platform.ListFiles(folder, reason);
+    }
+    std::string Utf8Name(const std::string& name) override { return out.ForJson(name); }
+
+private:
+    Platform& platform;
+    Output& out;
+};
+
 CommandRun ReportCommand(CLI::App& command) {
     auto options = std::make_shared<ReportOptions>();
     ReportOptions& o = *options;
-    AddOperands(command, "LOG.jsonl", "the provisioning logs, one or more", o.logs);
+    AddOperands(command, "LOG.jsonl", "the provisioning logs, one or more; * and ? in a name are expanded", o.logs);
     AddFile(command, "--html", "FILE", "also write the report as one self-contained page", o.html);
     AddFile(command, "--csv", "FILE", "also write every record as a CSV table", o.csv);
-    return [options](Session& session) -> int { return RunReport(*options, session.host, session.out); };
+    return [options](Session& session) -> int {
+        Output& out = session.out;
+        Host& host = session.host;
+        PlatformReportFiles files(host.platform, out);
+        const ReportResult report = MakeReport(*options, files);
+        if (!report.made) return out.Fail(kExitUsage, report.refusal);
+        const int exitCode = out.Result(JsonObject(report.json), report.text);
+        if (!out.Json()) {
+            if (options->html) host.console.Err("the page is in " + Output::ForLine(*options->html));
+            if (options->csv) host.console.Err("the table is in " + Output::ForLine(*options->csv));
+        }
+        return exitCode;
+    };
 }
 
 struct VerifyOptions {
     std::string config;
     std::optional<int32_t> uid;
+    std::optional<std::string> log;
 };
 
 CommandRun VerifyCommand(CLI::App& command) {
@@ -318,6 +353,9 @@ CommandRun VerifyCommand(CLI::App& command) {
     AddOperand(command, "CONFIG.RK2", "the configuration file", o.config);
     AddOption(command, "--uid", "UID", "open the dongle by this user ID instead of the file's", o.uid,
               NumberRule::UserId);
+    AddFile(command, "--log", "FILE",
+            "the series' log: when the file has no user ID, the UID its records logged for the file's product",
+            o.log);
     return [options](Session& session) -> int {
         Output& out = session.out;
         Host& host = session.host;
@@ -327,13 +365,20 @@ CommandRun VerifyCommand(CLI::App& command) {
         std::string reason;
         if (!host.platform.ReadConfig(o.config, record, reason))
             return out.Fail(kExitUsage, "cannot audit by " + o.config + ": " + reason);
+        // A log named is read whether or not its UID is needed: a wrong name is told, not passed over.
+        std::optional<AuditLog> log;
+        if (o.log) {
+            const std::optional<std::string> text = host.platform.ReadFile(*o.log, reason);
+            if (!text) return out.Fail(kExitUsage, "cannot read the log " + *o.log + ": " + reason);
+            log = AuditLog{*o.log, *text};
+        }
         // A file that cannot be audited is told as such, whatever the library.
-        reason = VerifyFileProblem(record, o.uid);
+        reason = VerifyFileProblem(record, o.uid, log ? &*log : nullptr);
         if (!reason.empty()) return out.Fail(kExitUsage, "cannot audit by " + o.config + ": " + reason);
         int exitCode = 0;
         DongleCalls* dongle = session.LoadDongles(exitCode);
         if (!dongle) return exitCode;
-        return RunVerify(*dongle, record, o.uid, host, out.Json());
+        return RunVerify(*dongle, record, o.uid, host, out.Json(), log ? &*log : nullptr);
     };
 }
 
@@ -372,16 +417,23 @@ const std::vector<CommandSpec>& Commands() {
          "before its count; 1 when a failed dongle is still to be put aside or the log failed.\n",
          "veltor-cli provision product.RK2 --count 100 --log product.jsonl", ProvisionCommand},
         {"report", "the provisioning logs summed up, as text, a page or a table",
-         "Dongles provisioned and failed in all, per station and per run; failures by step and\n"
-         "by code; dongles per hour of work; the median and slowest seconds. Needs no library.\n"
-         "A line that is no record, or a last line cut short, is named and passed over.\n"
+         "Dongles provisioned and failed in all, per configuration file, per station and per run;\n"
+         "failures by step and by code; each failed dongle and each warning with its log and line;\n"
+         "dongles per hour of work, given only over at least 10 minutes of work and 10 dongles\n"
+         "(else \"too little working time for a rate\"); the median and slowest seconds. Needs no\n"
+         "library. * and ? in a log's name are expanded by the tool (a pattern that matches\n"
+         "nothing is refused); a log named twice is read once. A line that is no record, or a last\n"
+         "line cut short, is named and passed over. Every text from a log is shown as text: control\n"
+         "characters escaped, and in the CSV a text that starts like a formula behind an apostrophe.\n"
          "--html writes one page that opens from disk; --csv one row per record (UTF-8).\n"
          "Exit code 2 when a log cannot be read or the page or the table cannot be written.\n",
-         "veltor-cli report line1.jsonl line2.jsonl --html day.html --csv day.csv", ReportCommand},
+         "veltor-cli report line*.jsonl --html day.html --csv day.csv", ReportCommand},
         {"verify", "one attached dongle compared with a configuration file",
-         "Opens the dongle by the file's user ID (or --uid), reads its five blocks and compares\n"
-         "each with the file's block, zero-padded to 512 bytes. Writes nothing. Exit code 0\n"
-         "when all are equal, 1 when one differs (its first differing byte is named).\n",
+         "Opens the dongle by --uid, else by the file's user ID, else, with --log, by the UID the\n"
+         "series' log recorded \"ok\" for the file's product (each such UID in turn, the last logged\n"
+         "first); a log named is read in any case. Reads its five blocks and compares each with\n"
+         "the file's block, zero-padded to 512 bytes. Writes nothing. Exit code 0 when all are\n"
+         "equal, 1 when one differs (its first differing byte is named), 2 when no user ID is known.\n",
          "veltor-cli verify product.RK2", VerifyCommand},
     };
     return commands;

@@ -7,6 +7,7 @@
 using Json = nlohmann::ordered_json;
 
 JsonObject::JsonObject() : value(std::make_unique<Json>(Json::object())) {}
+JsonObject::JsonObject(const nlohmann::ordered_json& object) : value(std::make_unique<Json>(object)) {}
 JsonObject::~JsonObject() = default;
 JsonObject::JsonObject(const JsonObject& other) : value(std::make_unique<Json>(*other.value)) {}
 JsonObject& JsonObject::operator=(const JsonObject& other) {

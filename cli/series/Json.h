@@ -16,6 +16,8 @@
 class JsonObject {
 public:
     JsonObject();
+    // An object built elsewhere, such as a log record's (LogRecord.h).
+    explicit JsonObject(const nlohmann::ordered_json& object);
     ~JsonObject();
     JsonObject(const JsonObject& other);
     JsonObject& operator=(const JsonObject& other);

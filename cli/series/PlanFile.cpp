@@ -2,16 +2,8 @@
 
 #include <cstring>
 
+#include "cli/series/LogRecord.h"
 #include "dongle/UserIds.h"
-#include "cli/series/Crc32.h"
-
-namespace {
-
-std::string CrcText(const ConfigRecord& record) {
-    return CodeHex(static_cast<int32_t>(Crc32(std::string_view(reinterpret_cast<const char*>(&record), sizeof record))));
-}
-
-}  // namespace
 
 std::optional<Words> PlanFromRecord(const ConfigRecord& record, SeriesPlan& plan) {
     for (int block = 0; block < kBlockCount; ++block) {
@@ -31,10 +23,9 @@ std::optional<Words> PlanFromRecord(const ConfigRecord& record, SeriesPlan& plan
         plan.fileUserId = ParseUserIdArgument(userId);
         if (!plan.fileUserId) return Words(Msg::PlanUserId, {OneLine(userId)});
     }
-    plan.context.configCrc32 = CrcText(record);
     // The same product saved once more with its user ID is the same product.
-    ConfigRecord product = record;
-    std::memset(product.userIdBytes, 0, sizeof product.userIdBytes);
-    plan.context.productCrc32 = CrcText(product);
+    const ConfigIdentity identity = IdentityOf(record);
+    plan.context.configCrc32 = identity.configCrc32;
+    plan.context.productCrc32 = identity.productCrc32;
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/series/LogRecord.h"
 #include "cli/series/Station.h"
 #include "dongle/DongleBlocks.h"
 
@@ -51,6 +52,9 @@ struct RecordContext {
     std::string configCrc32;  // of the whole configuration record
     std::string productCrc32; // of the seed and the five blocks: the product whatever its user ID
 };
+
+// The dongle's record as the log holds it.
+LogRecord ToLogRecord(const RecordContext& context, const DongleRecord& record);
 
 class JsonObject;
 // The record as the log's JSON object, and as one line of the log (without the line end).

@@ -7,8 +7,6 @@
 #include <map>
 #include <random>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/series/Crc32.h"
 #include "cli/series/ReplugWait.h"
 
@@ -791,38 +789,20 @@ int ExitCodeOf(const SeriesSummary& summary) {
 LogHistory ReadLogHistory(std::string_view logText, std::string_view productCrc32, std::string_view configCrc32,
                           ProtectMode protect) {
     LogHistory history;
-    size_t start = 0;
-    while (start < logText.size()) {
-        size_t end = logText.find('\n', start);
-        if (end == std::string_view::npos) end = logText.size();
-        std::string_view line = logText.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-        if (record.is_discarded() || !record.is_object() || !record.contains("seq") ||
-            !record["seq"].is_number_integer()) {
+    const ConfigIdentity identity{std::string(configCrc32), std::string(productCrc32)};
+    for (const LogLine& line : ReadLogLines(logText)) {
+        if (!line.record) {
             ++history.skippedLines;
             continue;
         }
-        history.lastSeq = record["seq"].get<int64_t>();
-        const auto text = [&](const char* key) {
-            const auto it = record.find(key);
-            return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-        };
-        // The same product: the seed and the blocks, whether or not the file
-        // was saved with its user ID since.
-        const std::string product = text("productCrc32");
-        const bool sameProduct = !product.empty() ? !productCrc32.empty() && product == productCrc32
-                                                  : !configCrc32.empty() && text("configCrc32") == configCrc32;
-        // A library may give a read-only dongle another UID than a writable one.
-        const bool sameProtection = text("protect") == ProtectModeName(protect);
-        const auto uid = record.find("uid");
-        if (text("result") == "ok" && sameProduct && sameProtection && uid != record.end() &&
-            uid->is_number_integer()) {
-            const int64_t value = uid->get<int64_t>();
-            if (value >= INT32_MIN && value <= INT32_MAX) history.loggedUid = static_cast<int32_t>(value);
-        }
+        const LogRecord& record = *line.record;
+        history.lastSeq = record.seq;
+        // The same product, whether or not the file was saved with its user ID
+        // since; the same protection, since a library may give a read-only
+        // dongle another UID than a writable one.
+        if (record.Ok() && IsOfProduct(record, identity) && record.protect == ProtectModeName(protect) && record.uid &&
+            *record.uid >= INT32_MIN && *record.uid <= INT32_MAX)
+            history.loggedUid = static_cast<int32_t>(*record.uid);
     }
     return history;
 }

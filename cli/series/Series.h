@@ -73,8 +73,9 @@ struct SeriesPlan {
     std::optional<int32_t> loggedUid;
 };
 
-// What an existing log tells a new run. Lines that are no whole record (a last
-// line cut short by a crash, text edited in) are skipped and counted.
+// What an existing log tells a new run, read by ReadLogLines (LogRecord.h).
+// Lines that are no whole record (a last line cut short by a crash, text
+// edited in) are skipped and counted.
 struct LogHistory {
     int64_t lastSeq = 0;               // `seq` of the last whole record, 0 when none
     std::optional<int32_t> loggedUid;  // the last UID logged "ok" for this product and protection

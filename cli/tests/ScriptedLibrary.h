@@ -267,6 +267,15 @@ struct ScriptedHost {
         bool IsMissing(const std::string& path) override {
             return !files.count(path) && !readFailures.count(path);
         }
+        // The files whose path is the folder and a name without a separator.
+        std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::string&) override {
+            std::vector<std::string> names;
+            for (const auto& [path, bytes] : files)
+                if (path.compare(0, folder.size(), folder) == 0 &&
+                    path.find_first_of("\\/", folder.size()) == std::string::npos)
+                    names.push_back(path.substr(folder.size()));
+            return names;
+        }
         bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
             if (!writeFailure.empty()) {
                 reason = writeFailure;

@@ -621,6 +621,17 @@ TEST(ToolVerify, EachEndHasItsExitCode) {
          [](Tool& tool) { tool.host.platform.libraryError = "cannot load the library Rockey2.dll"; }, kExitLibrary,
          "cannot load the library Rockey2.dll", true},
         {"a bad --uid", {"verify", "qa.RK2", "--uid", "x"}, nothing, kExitUsage, "the user ID 'x' is not", false},
+        {"no user ID in the file, the series' log has it",
+         {"verify", "qa.RK2", "--log", "day.jsonl"},
+         [](Tool& tool) {
+             ConfigRecord& file = tool.host.platform.configs["qa.RK2"];
+             FillField(file.userIdBytes, "");
+             tool.host.platform.files["day.jsonl"] = "{\"seq\":4,\"productCrc32\":\"" + IdentityOf(file).productCrc32 +
+                                                     "\",\"protect\":\"rw\",\"uid\":-2,\"result\":\"ok\"}\n";
+         },
+         kExitOk, "user ID -2 (logged in day.jsonl:1)", true},
+        {"a log that cannot be read", {"verify", "qa.RK2", "--log", "missing.jsonl"}, nothing, kExitUsage,
+         "cannot read the log missing.jsonl: no such file", false},
     };
     for (const Case& c : cases) {
         Tool tool;

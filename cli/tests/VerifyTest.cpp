@@ -11,6 +11,7 @@
 
 #include "ScriptedLibrary.h"
 #include "cli/series/Crc32.h"
+#include "cli/series/LogRecord.h"
 #include "cli/Texts.h"
 #include "cli/Verify.h"
 
@@ -35,8 +36,8 @@ struct Audit {
             std::strcpy(dongle.blocks[block], kTexts[block]);
         }
     }
-    int Run(std::optional<int32_t> uid = std::nullopt, bool json = false) {
-        return RunVerify(library, record, uid, host.host, json);
+    int Run(std::optional<int32_t> uid = std::nullopt, bool json = false, const AuditLog* log = nullptr) {
+        return RunVerify(library, record, uid, host.host, json, log);
     }
     // Nothing written, every opened dongle closed.
     void ExpectUntouched() {
@@ -121,6 +122,73 @@ TEST(Verify, TheGivenUidReplacesTheFiles) {
     audit.library.dongles[0].uid = 99;
     EXPECT_EQ(audit.Run(99), kExitOk) << audit.host.console.err;
     EXPECT_TRUE(Has(audit.library.trace[1], "Open(1,99)")) << audit.library.trace[1];
+}
+
+// A log line of this file's product (or, with `crcKey` "configCrc32", as a
+// record from before productCrc32 names it) with this UID.
+std::string LoggedLine(const ConfigRecord& file, int32_t uid, const char* result = "ok",
+                       const char* crcKey = "productCrc32") {
+    const ConfigIdentity identity = IdentityOf(file);
+    const std::string crc = std::string(crcKey) == "productCrc32" ? identity.productCrc32 : identity.configCrc32;
+    return "{\"seq\":1,\"" + std::string(crcKey) + "\":\"" + crc + "\",\"protect\":\"rw\",\"uid\":" +
+           std::to_string(uid) + ",\"result\":\"" + result + "\"}\n";
+}
+
+TEST(Verify, TakesTheUidFromTheSeriesLogWhenTheFileHasNone) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const ConfigRecord&)> log;
+        bool fileHasUid;
+        int exitCode;
+        std::vector<int32_t> opens;  // the user IDs opened, in turn
+        const char* says;
+    };
+    const ConfigRecord other = [] {
+        ConfigRecord file;
+        ClearRecord(file);
+        FillField(file.blockBytes[0], "another product");
+        return file;
+    }();
+    const Case cases[] = {
+        {"ThisProductsRecord", [](const ConfigRecord& f) { return LoggedLine(f, -2); }, false, kExitOk, {-2},
+         "user ID -2 (logged in day.jsonl:1), hid 2b000001\n"},
+        {"ARecordFromBeforeTheProductCrc", [](const ConfigRecord& f) { return LoggedLine(f, -2, "ok", "configCrc32"); },
+         false, kExitOk, {-2}, "(logged in day.jsonl:1)"},
+        {"TheLastLoggedFirstThenTheOthers",
+         [](const ConfigRecord& f) { return "junk\n" + LoggedLine(f, -2) + LoggedLine(f, 77) + LoggedLine(f, -2); }, false,
+         kExitOk, {-2}, "(logged in day.jsonl:4)"},
+        {"EachUidTriedUntilOneAnswers", [](const ConfigRecord& f) { return LoggedLine(f, -2) + LoggedLine(f, 77); }, false,
+         kExitOk, {77, -2}, "(logged in day.jsonl:1)"},
+        {"NoneAnswers", [](const ConfigRecord& f) { return LoggedLine(f, 5) + LoggedLine(f, 6); }, false, kExitNoDongle,
+         {6, 5}, "no attached dongle answers user ID 6 (day.jsonl:2) or 5 (day.jsonl:1) (RY2_Open code ee000012)"},
+        {"OnlyAnotherProduct", [&](const ConfigRecord&) { return LoggedLine(other, -2); }, false, kExitUsage, {},
+         "the file has no user ID, and the log day.jsonl has no \"ok\" record of its product (productCrc32 "},
+        {"OnlyFailedRecords", [](const ConfigRecord& f) { return LoggedLine(f, -2, "failed"); }, false, kExitUsage, {},
+         "has no \"ok\" record of its product"},
+        {"TheFilesUserIdBeforeTheLog", [](const ConfigRecord& f) { return LoggedLine(f, 77); }, true, kExitOk, {-2},
+         "user ID -2, hid 2b000001\n"},
+    };
+    for (const Case& c : cases) {
+        Audit audit;
+        if (!c.fileHasUid) std::memset(audit.record.userIdBytes, 0, kUserIdTextBytes);
+        const AuditLog log{"day.jsonl", c.log(audit.record)};
+        EXPECT_EQ(audit.Run(std::nullopt, false, &log), c.exitCode) << c.name << audit.host.console.err;
+        EXPECT_TRUE(Has(audit.host.console.out + audit.host.console.err, c.says))
+            << c.name << ": " << audit.host.console.out << audit.host.console.err;
+        std::vector<int32_t> opens;
+        for (const std::string& call : audit.library.trace)
+            if (call.rfind("Open(1,", 0) == 0) opens.push_back(std::stoi(call.substr(7)));
+        EXPECT_EQ(opens, c.opens) << c.name;
+        audit.ExpectUntouched();
+    }
+    // The JSON says where the user ID came from.
+    Audit audit;
+    std::memset(audit.record.userIdBytes, 0, kUserIdTextBytes);
+    const AuditLog log{"day.jsonl", LoggedLine(audit.record, -2)};
+    EXPECT_EQ(audit.Run(std::nullopt, true, &log), kExitOk);
+    const nlohmann::json object = nlohmann::json::parse(audit.host.console.out);
+    EXPECT_EQ(object["uidFrom"], "log");
+    EXPECT_EQ(object["uidRecord"], "day.jsonl:1");
 }
 
 struct EndCase {

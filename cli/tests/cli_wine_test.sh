@@ -180,6 +180,9 @@ expect_in out.txt '"ok":true,'
 expect_json_lines out.txt
 run 2 verify product.RK2
 expect_in err.txt "the file has no user ID; give one with --uid"
+run 0 verify product.RK2 --log "$log"
+expect_in out.txt "(logged in "
+expect_in out.txt "all 5 blocks equal the file"
 run 4 verify product.RK2 --uid 12345
 [ "$(cat "$state")" = "$before" ] || fail "verify changed the dongle"
 emu write-block 2b0000aa 1 --text "licence 0002" >/dev/null
@@ -246,6 +249,19 @@ cp "$log" log-before.jsonl
 run 2 report "$log" --csv production.jsonl
 expect_in err.txt "which the report would write over; nothing written"
 cmp -s "$log" log-before.jsonl || fail "a report refused for writing over its log changed the log"
+
+echo "== report expands * and ? itself: a Windows console hands them over as typed"
+mkdir -p logs
+cp "$log" logs/line2.jsonl
+cp "$log" logs/line10.jsonl
+run 0 report 'logs\line*.jsonl' --html logs/day.html
+expect_in out.txt 'logs: logs\line2.jsonl, logs\line10.jsonl'
+expect_in out.txt "8 records: 4 provisioned, 4 failed"
+# Again, with the page of the first report beside the logs: a pattern takes no output for a log.
+run 0 report 'logs/*' --html logs/day.html
+expect_in out.txt "2 logs: logs/line2.jsonl, logs/line10.jsonl"
+run 2 report 'logs/*.none'
+expect_in err.txt "no log matches logs/*.none"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"

@@ -1,12 +1,13 @@
 // The report as one page that opens from disk anywhere: styles and charts
 // inline, no script, nothing fetched. Every text that comes from a log goes
-// through HtmlEscape, since a log is only as trustworthy as whoever wrote it.
+// through HtmlText, since a log is only as trustworthy as whoever wrote it.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "cli/Report.h"
+#include "cli/report/Report.h"
+#include "cli/report/Shown.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ std::string HourChart(const ReportSummary& summary) {
         const double base = topPad + plotH;
         const std::string tip = hour.hour + ":00 UTC: " + std::to_string(hour.tally.provisioned) + " provisioned, " +
                                 std::to_string(hour.tally.failed) + " failed";
-        svg += "<g><title>" + HtmlEscape(tip) + "</title>";
+        svg += "<g><title>" + HtmlText(tip) + "</title>";
         if (okH > 0)
             svg += "<rect x=\"" + Num(x) + "\" y=\"" + Num(base - okH) + "\" width=\"" + Num(bar) + "\" height=\"" +
                    Num(okH) + "\" fill=\"#2e7d32\"/>";
@@ -108,10 +109,10 @@ std::string HourChart(const ReportSummary& summary) {
         if (i % labelEvery == 0) {
             const std::string day = hour.hour.substr(0, 10), clock = hour.hour.size() >= 13 ? hour.hour.substr(11, 2) : "";
             svg += "<text x=\"" + Num(x + bar / 2) + "\" y=\"" + Num(base + 15) +
-                   "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#52606d\">" + HtmlEscape(clock) + ":00</text>";
+                   "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#52606d\">" + HtmlText(clock) + ":00</text>";
             if (day != lastDay)
                 svg += "<text x=\"" + Num(x + bar / 2) + "\" y=\"" + Num(base + 30) +
-                       "\" text-anchor=\"middle\" font-size=\"10\" fill=\"#52606d\">" + HtmlEscape(day) + "</text>";
+                       "\" text-anchor=\"middle\" font-size=\"10\" fill=\"#52606d\">" + HtmlText(day) + "</text>";
             lastDay = day;
         }
     }
@@ -133,7 +134,7 @@ std::string FailureBars(const std::vector<FailureCount>& failures, const char* n
         const double w = (width - labelW - 40) * failures[i].count / most;
         const std::string label = failures[i].key.empty() ? none : failures[i].key;
         svg += "<text x=\"" + Num(labelW - 8) + "\" y=\"" + Num(y + 16) +
-               "\" text-anchor=\"end\" font-size=\"13\" fill=\"#1f2933\">" + HtmlEscape(label) + "</text>";
+               "\" text-anchor=\"end\" font-size=\"13\" fill=\"#1f2933\">" + HtmlText(label) + "</text>";
         svg += "<rect x=\"" + Num(labelW) + "\" y=\"" + Num(y + 3) + "\" width=\"" + Num(std::max(w, 2.0)) +
                "\" height=\"" + Num(rowH - 8) + "\" rx=\"3\" fill=\"#c62828\"/>";
         svg += "<text x=\"" + Num(labelW + w + 6) + "\" y=\"" + Num(y + 16) +
@@ -144,7 +145,14 @@ std::string FailureBars(const std::vector<FailureCount>& failures, const char* n
 }
 
 std::string Cell(const std::string& text, bool number = false) {
-    return std::string(number ? "<td class=\"n\">" : "<td>") + HtmlEscape(text) + "</td>";
+    return std::string(number ? "<td class=\"n\">" : "<td>") + HtmlText(text) + "</td>";
+}
+
+std::string MonoCell(const std::string& text) { return "<td class=\"mono\">" + HtmlText(text) + "</td>"; }
+
+// Where a record is: "line1.jsonl:38" on one line.
+std::string SourceCell(const LoggedRecord& logged) {
+    return "<td class=\"mono t\">" + HtmlText(logged.Source()) + "</td>";
 }
 
 // A log's UTC time for people, to the second: "2026-01-31 09:05:00" (the
@@ -158,52 +166,41 @@ std::string ShownTime(const std::string& time) {
     return shown;
 }
 
-std::string TimeCell(const std::string& time) { return "<td class=\"t\">" + HtmlEscape(ShownTime(time)) + "</td>"; }
+std::string TimeCell(const std::string& time) { return "<td class=\"t\">" + HtmlText(ShownTime(time)) + "</td>"; }
 
 std::string Optional(const std::optional<int64_t>& value) { return value ? std::to_string(*value) : ""; }
 
 std::string Card(const char* kind, const char* label, const std::string& value, const std::string& note) {
     return std::string("<div class=\"card ") + kind + "\"><div class=\"label\">" + label +
-           "</div><div class=\"value\">" + HtmlEscape(value) + "</div><div class=\"note\">" + HtmlEscape(note) +
+           "</div><div class=\"value\">" + HtmlText(value) + "</div><div class=\"note\">" + HtmlText(note) +
            "</div></div>";
+}
+
+std::string CountCells(const Tally& tally) {
+    return Cell(std::to_string(tally.provisioned), true) + Cell(std::to_string(tally.failed), true);
 }
 
 }  // namespace
 
-std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string ReportHtml(const LogTable& table, const ReportSummary& summary, const std::vector<std::string>& sources) {
+std::string ReportHtml(const LogTable& table, const ReportSummary& summary, const std::vector<std::string>& logs) {
     std::string first, last;
-    for (const LogRecord& record : table.records) {
-        if (!ParseUtcTime(record.time)) continue;
-        if (first.empty() || TimeBefore(record.time, first)) first = record.time;
-        if (last.empty() || TimeBefore(last, record.time)) last = record.time;
+    for (const LoggedRecord& logged : table.records) {
+        const std::string& time = logged.record.time;
+        if (!ParseUtcTime(time)) continue;
+        if (first.empty() || TimeBefore(time, first)) first = time;
+        if (last.empty() || TimeBefore(last, time)) last = time;
     }
-    std::string logs;
-    for (const std::string& source : sources) logs += (logs.empty() ? "" : ", ") + source;
+    std::string names;
+    for (const std::string& log : logs) names += (names.empty() ? "" : ", ") + log;
 
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                        "<title>Veltor provisioning report</title><style>";
     html += kStyle;
     html += "</style></head><body><main>\n<h1>Provisioning report</h1><p class=\"sub\">";
-    html += HtmlEscape(std::to_string(sources.size()) + (sources.size() == 1 ? " log: " : " logs: ") + logs);
+    html += HtmlText(std::to_string(logs.size()) + (logs.size() == 1 ? " log: " : " logs: ") + names);
     if (!first.empty())
-        html += " &middot; " + HtmlEscape(ShownTime(first)) + " to " + HtmlEscape(ShownTime(last)) + " UTC";
+        html += " &middot; " + HtmlText(ShownTime(first)) + " to " + HtmlText(ShownTime(last)) + " UTC";
     html += "</p>\n";
 
     const int dongles = summary.all.Dongles();
@@ -212,32 +209,41 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
                 : "no dongles";
     html += "<div class=\"cards\">";
     html += Card("ok", "Provisioned", std::to_string(summary.all.provisioned),
-                 std::to_string(summary.stations.size()) + " stations, " + std::to_string(summary.runs.size()) +
+                 std::to_string(summary.configurations.size()) +
+                     (summary.configurations.size() == 1 ? " configuration, " : " configurations, ") +
+                     std::to_string(summary.stations.size()) + " stations, " + std::to_string(summary.runs.size()) +
                      " runs");
     html += Card("fail", "Failed", std::to_string(summary.all.failed), share);
-    html += Card("", "Dongles per hour", summary.donglesPerHour ? Num(*summary.donglesPerHour) : "-",
-                 summary.donglesPerHour ? "over " + Fixed(summary.workingSeconds / 3600, 1) +
-                                              " h of work (gaps over 10 min left out)"
-                                        : "no working time");
+    std::string rateNote = "no working time";
+    if (summary.donglesPerHour)
+        rateNote = "over " + Fixed(summary.workingSeconds / 3600, 1) + " h of work (gaps over 10 min left out)";
+    else if (summary.timedDongles > 0)
+        rateNote = std::string(kNoRate) + " (" + kRateRule + ")";
+    html += Card("", "Dongles per hour", summary.donglesPerHour ? Num(*summary.donglesPerHour) : "-", rateNote);
     html += Card("", "Median seconds", summary.medianSeconds ? Num(*summary.medianSeconds) : "-",
                  "per provisioned dongle");
     html += Card("", "Slowest seconds", summary.slowestSeconds ? Num(*summary.slowestSeconds) : "-",
-                 summary.slowestRecord.substr(0, summary.slowestRecord.find(" (")));
+                 summary.slowest ? RecordName(table.records[*summary.slowest]) : "");
     html += "</div>\n";
 
-    for (const RepeatedHid& same : summary.repeatedHids) {
-        std::string seqs;
-        for (const std::string& record : same.records) seqs += (seqs.empty() ? "" : ", ") + record;
-        html += "<div class=\"warn\"><b>Warning:</b> station " + HtmlEscape(same.station) + " logged hardware value " +
-                HtmlEscape(same.hidHex) + " &ldquo;ok&rdquo; " + std::to_string(same.records.size()) + " times (" +
-                HtmlEscape(seqs) + "): a dongle provisioned twice, or a library whose value means nothing.</div>\n";
+    for (const RepeatedHid& same : summary.repeatedHids)
+        html += "<div class=\"warn\"><b>Warning:</b> " + HtmlText(RepeatedHidWarning(table, same)) + ".</div>\n";
+    if (!summary.untimed.empty()) {
+        std::string sources;
+        for (const size_t index : summary.untimed) {
+            if (!sources.empty()) sources += ", ";
+            sources += table.records[index].Source();
+        }
+        html += "<div class=\"warn\"><b>Warning:</b> " + std::to_string(summary.untimed.size()) +
+                (summary.untimed.size() == 1 ? " record has" : " records have") +
+                " no UTC time and is left out of the hours and the rate: " + HtmlText(sources) + "</div>\n";
     }
     if (!table.skipped.empty()) {
         html += "<div class=\"skip\"><b>" + std::to_string(table.skipped.size()) +
                 (table.skipped.size() == 1 ? " line" : " lines") + " passed over:</b> ";
         for (size_t i = 0; i < table.skipped.size(); ++i) {
             const SkippedLine& skipped = table.skipped[i];
-            html += (i ? "; " : "") + HtmlEscape(skipped.file + ":" + std::to_string(skipped.line) + " " + skipped.why);
+            html += (i ? "; " : "") + HtmlText(skipped.log + ":" + std::to_string(skipped.line) + " " + skipped.why);
         }
         html += "</div>\n";
     }
@@ -251,43 +257,52 @@ std::string ReportHtml(const LogTable& table, const ReportSummary& summary, cons
     html += "</section></div>\n";
 
     if (summary.all.failed) {
-        html += "<section class=\"panel\"><h2>Failed dongles</h2><table><thead><tr><th class=\"n\">#</th>"
+        html += "<section class=\"panel\"><h2>Failed dongles</h2><table><thead><tr><th>Log</th><th class=\"n\">#</th>"
                 "<th>Time (UTC)</th><th>Station</th><th>Hardware</th><th>Step</th><th class=\"n\">Block</th>"
                 "<th>Code</th><th>Reason</th></tr></thead><tbody>";
-        for (const LogRecord& record : table.records) {
-            if (record.ok) continue;
-            html += "<tr class=\"failure\">" + Cell(Optional(record.seq), true) + TimeCell(record.time) +
-                    Cell(record.station.empty() ? "-" : record.station) + "<td class=\"mono\">" +
-                    HtmlEscape(record.hidHex) + "</td>" + Cell(record.step) + Cell(Optional(record.block), true) +
-                    "<td class=\"mono\">" + HtmlEscape(record.codeHex) + "</td>" + Cell(record.reason) + "</tr>";
+        for (const size_t index : summary.failed) {
+            const LoggedRecord& logged = table.records[index];
+            const LogRecord& record = logged.record;
+            html += "<tr class=\"failure\">" + SourceCell(logged) + Cell(std::to_string(record.seq), true) +
+                    TimeCell(record.time) + Cell(GroupName(record.station)) + MonoCell(record.hidHex.value_or("")) +
+                    Cell(record.step) + Cell(Optional(record.block), true) + MonoCell(record.codeHex.value_or("")) +
+                    Cell(record.reason) + "</tr>";
         }
         html += "</tbody></table></section>\n";
     }
 
-    html += "<section class=\"panel\"><h2>Stations and runs</h2><table><thead><tr><th>Station</th><th>Run</th>"
+    html += "<section class=\"panel\"><h2>Configurations</h2><table><thead><tr><th>File</th><th>CRC-32</th>"
             "<th>First record</th><th>Last record</th><th class=\"n\">Provisioned</th><th class=\"n\">Failed</th>"
             "</tr></thead><tbody>";
-    for (const RunTally& run : summary.runs) {
-        html += "<tr>" + Cell(run.station) + TimeCell(run.run) + TimeCell(run.first) + TimeCell(run.last) +
-                Cell(std::to_string(run.tally.provisioned), true) + Cell(std::to_string(run.tally.failed), true) +
+    for (const ConfigTally& configuration : summary.configurations)
+        html += "<tr>" + Cell(GroupName(configuration.file)) + MonoCell(GroupName(configuration.configCrc32)) +
+                TimeCell(configuration.first) + TimeCell(configuration.last) + CountCells(configuration.tally) +
                 "</tr>";
-    }
+    html += "</tbody></table></section>\n";
+
+    html += "<section class=\"panel\"><h2>Stations and runs</h2><table><thead><tr><th>Station</th><th>Run</th>"
+            "<th>Configuration</th><th>First record</th><th>Last record</th><th class=\"n\">Provisioned</th>"
+            "<th class=\"n\">Failed</th></tr></thead><tbody>";
+    for (const RunTally& run : summary.runs)
+        html += "<tr>" + Cell(run.station) + TimeCell(run.run) + Cell(ConfigName(run.file, run.configCrc32)) +
+                TimeCell(run.first) + TimeCell(run.last) + CountCells(run.tally) + "</tr>";
     html += "</tbody></table></section>\n";
 
     html += "<section class=\"panel\"><h2>Every record</h2><table id=\"records\"><thead><tr>"
-            "<th class=\"n\">#</th><th>Time (UTC)</th><th>Station</th><th>Run</th><th class=\"n\">UID</th>"
+            "<th class=\"n\">#</th><th>Time (UTC)</th><th>Station</th><th>Run</th><th>File</th><th class=\"n\">UID</th>"
             "<th>Protect</th><th>Result</th><th>Step</th><th class=\"n\">Block</th><th>Code</th>"
-            "<th class=\"n\">Seconds</th><th>Reason</th></tr></thead><tbody>\n";
-    for (const LogRecord& record : table.records) {
-        html += record.ok ? "<tr class=\"rec\">" : "<tr class=\"rec failed\">";
-        html += Cell(Optional(record.seq), true) + TimeCell(record.time) +
-                Cell(record.station.empty() ? "-" : record.station) + TimeCell(record.run.empty() ? "-" : record.run) +
-                Cell(Optional(record.uid), true) + Cell(record.protect);
-        html += record.ok ? "<td><span class=\"badge ok\">OK</span></td>"
-                          : "<td><span class=\"badge failed\">FAILED</span></td>";
-        html += Cell(record.step) + Cell(Optional(record.block), true);
-        html += "<td class=\"mono\">" + HtmlEscape(record.codeHex) + "</td>";
-        html += Cell(record.seconds ? Fixed(*record.seconds, 1) : "", true) + Cell(record.reason) + "</tr>\n";
+            "<th class=\"n\">Seconds</th><th>Reason</th><th>Log</th></tr></thead><tbody>\n";
+    for (const LoggedRecord& logged : table.records) {
+        const LogRecord& record = logged.record;
+        html += record.Ok() ? "<tr class=\"rec\">" : "<tr class=\"rec failed\">";
+        html += Cell(std::to_string(record.seq), true) + TimeCell(record.time) + Cell(GroupName(record.station)) +
+                TimeCell(GroupName(record.run)) + Cell(GroupName(record.file)) + Cell(Optional(record.uid), true) +
+                Cell(record.protect);
+        html += record.Ok() ? "<td><span class=\"badge ok\">OK</span></td>"
+                            : "<td><span class=\"badge failed\">FAILED</span></td>";
+        html += Cell(record.step) + Cell(Optional(record.block), true) + MonoCell(record.codeHex.value_or(""));
+        html += Cell(record.seconds ? Fixed(*record.seconds, 1) : "", true) + Cell(record.reason) +
+                SourceCell(logged) + "</tr>\n";
     }
     html += "</tbody></table></section>\n</main></body></html>\n";
     return html;

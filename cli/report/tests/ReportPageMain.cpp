@@ -3,6 +3,7 @@
 //   report_page [--json] [--html FILE] [--csv FILE] LOG...
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,7 +28,7 @@ struct NeverStop final : StopFlag {
     bool IsSet() const override { return false; }
 };
 
-// Reads and writes files; the report needs nothing else of the platform.
+// Reads, writes and lists files; the report needs nothing else of the platform.
 struct DiskFiles final : Platform {
     LoadedLibrary LoadDongleLibrary(const std::string&) override { return {nullptr, Words(Msg::Verbatim, {"no library here"})}; }
     bool ReadConfig(const std::string&, ConfigRecord&, std::string& reason) override {
@@ -47,6 +48,17 @@ struct DiskFiles final : Platform {
         std::ostringstream bytes;
         bytes << file.rdbuf();
         return bytes.str();
+    }
+    std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::string& reason) override {
+        std::error_code error;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error))
+            if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+        if (error) {
+            reason = error.message();
+            return std::nullopt;
+        }
+        return names;
     }
     bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
