@@ -378,7 +378,7 @@ CommandRun VerifyCommand(CLI::App& command) {
         int exitCode = 0;
         DongleCalls* dongle = session.LoadDongles(exitCode);
         if (!dongle) return exitCode;
-        return RunVerify(*dongle, record, o.uid, host, out.Json(), log ? &*log : nullptr);
+        return RunVerify(*dongle, record, o.uid, out, log ? &*log : nullptr);
     };
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/Host.h"
+#include "cli/Output.h"
 #include "editor/ConfigRecord.h"
 
 // A provisioning log read for the user ID: its name as given and its bytes.
@@ -22,14 +23,14 @@ struct AuditLog {
 // each is named) or a library call failed; 2 for a file that cannot be audited
 // (no user ID from --uid, the file or the log, a user ID that is no number, a
 // block text longer than a block); 4 when no attached dongle answers the user
-// ID. With `json`, one JSON object on standard output.
+// ID. Said through the command's output (one JSON object with --json).
 //
 // The user ID: `uid` when given; else the file's; else, with a log, the UIDs
 // its "ok" records logged for the file's product (the product CRC-32, or the
 // configuration CRC-32 of a record from before that key, as the series reads
 // its history), the last one logged first, each tried until one answers: a
 // library may give read-only dongles another UID than writable ones.
-int RunVerify(DongleCalls& dongle, const ConfigRecord& record, std::optional<int32_t> uid, Host& host, bool json,
+int RunVerify(DongleCalls& dongle, const ConfigRecord& record, std::optional<int32_t> uid, Output& out,
               const AuditLog* log = nullptr);
 
 // Why a file cannot be audited (exit 2), or empty when it can: checked before

@@ -13,7 +13,7 @@
 #include "cli/series/Crc32.h"
 #include "cli/series/LogRecord.h"
 #include "cli/Texts.h"
-#include "cli/Verify.h"
+#include "cli/Tool.h"
 
 namespace {
 
@@ -25,6 +25,7 @@ struct Audit {
     ScriptedLibrary library;
     ScriptedHost host{library};
     ConfigRecord record;
+    bool fileExists = true;
     Audit() {
         ClearRecord(record);
         FillField(record.seedBytes, "seed");
@@ -36,8 +37,18 @@ struct Audit {
             std::strcpy(dongle.blocks[block], kTexts[block]);
         }
     }
-    int Run(std::optional<int32_t> uid = std::nullopt, bool json = false, const AuditLog* log = nullptr) {
-        return RunVerify(library, record, uid, host.host, json, log);
+    // `veltor-cli verify qa.RK2` with these arguments after it; with a log,
+    // "--log day.jsonl" holding it.
+    int Run(std::vector<std::string> extra = {}, bool json = false, const std::string* log = nullptr) {
+        if (fileExists) host.platform.configs["qa.RK2"] = record;
+        std::vector<std::string> args = {"verify", "qa.RK2"};
+        if (json) args.insert(args.begin(), "--json");
+        if (log) {
+            host.platform.files["day.jsonl"] = *log;
+            args.insert(args.end(), {"--log", "day.jsonl"});
+        }
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunTool(args, host.host);
     }
     // Nothing written, every opened dongle closed.
     void ExpectUntouched() {
@@ -62,7 +73,7 @@ TEST(Verify, NamesTheFirstDifferingByteOfEachDifferingBlock) {
     Audit audit;
     audit.library.dongles[0].blocks[1][0] = 'x';     // an empty block in the file, one byte on the dongle
     audit.library.dongles[0].blocks[3][511] = 'z';   // the last byte, beyond the text
-    EXPECT_EQ(audit.Run(std::nullopt, true), kExitFailed);
+    EXPECT_EQ(audit.Run({}, true), kExitFailed);
     const nlohmann::json object = nlohmann::json::parse(audit.host.console.out);
     EXPECT_EQ(object["ok"], false);
     EXPECT_EQ(object["equal"], false);
@@ -88,31 +99,12 @@ TEST(Verify, NamesTheFirstDifferingByteOfEachDifferingBlock) {
     EXPECT_TRUE(Has(people.host.console.out, "1 of 5 blocks differ from the file\n"));
 }
 
-// A library whose first handle is 0: a handle like any other.
-struct HandleFromZero final : DongleCalls {
-    ScriptedLibrary& inner;
-    explicit HandleFromZero(ScriptedLibrary& inner) : inner(inner) {}
-    bool IsPresent(DongleEntry entry) const override { return inner.IsPresent(entry); }
-    int32_t Find() override { return inner.Find(); }
-    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override {
-        const int32_t handle = inner.Open(mode, uid, hid);
-        return handle >= 0 ? handle - 1 : handle;
-    }
-    int32_t Close(int32_t handle) override { return inner.Close(handle + 1); }
-    int32_t GenUid(int32_t handle, int32_t* uid, char* seed, int32_t protect) override {
-        return inner.GenUid(handle + 1, uid, seed, protect);
-    }
-    int32_t Read(int32_t handle, int32_t block, char* buffer) override { return inner.Read(handle + 1, block, buffer); }
-    int32_t Write(int32_t handle, int32_t block, char* buffer) override {
-        return inner.Write(handle + 1, block, buffer);
-    }
-};
-
 TEST(Verify, HandleZeroAndPositiveSuccessCodesAreSuccess) {
     Audit audit;
     audit.library.calls.push_back({DongleEntry::Find, 1, CallScript::Answer, 7});  // "at least one"
-    HandleFromZero zero(audit.library);
-    EXPECT_EQ(RunVerify(zero, audit.record, std::nullopt, audit.host.host, false), kExitOk) << audit.host.console.err;
+    audit.library.choices.handles = LibraryChoices::Handles::LowestFree;  // the first handle is 0
+    audit.library.choices.positiveSuccess = true;
+    EXPECT_EQ(audit.Run(), kExitOk) << audit.host.console.err;
     EXPECT_EQ(audit.library.OpenHandles(), 0);
 }
 
@@ -120,7 +112,7 @@ TEST(Verify, TheGivenUidReplacesTheFiles) {
     Audit audit;
     FillField(audit.record.userIdBytes, "12abc");  // not used
     audit.library.dongles[0].uid = 99;
-    EXPECT_EQ(audit.Run(99), kExitOk) << audit.host.console.err;
+    EXPECT_EQ(audit.Run({"--uid", "99"}), kExitOk) << audit.host.console.err;
     EXPECT_TRUE(Has(audit.library.trace[1], "Open(1,99)")) << audit.library.trace[1];
 }
 
@@ -171,8 +163,8 @@ TEST(Verify, TakesTheUidFromTheSeriesLogWhenTheFileHasNone) {
     for (const Case& c : cases) {
         Audit audit;
         if (!c.fileHasUid) std::memset(audit.record.userIdBytes, 0, kUserIdTextBytes);
-        const AuditLog log{"day.jsonl", c.log(audit.record)};
-        EXPECT_EQ(audit.Run(std::nullopt, false, &log), c.exitCode) << c.name << audit.host.console.err;
+        const std::string log = c.log(audit.record);
+        EXPECT_EQ(audit.Run({}, false, &log), c.exitCode) << c.name << audit.host.console.err;
         EXPECT_TRUE(Has(audit.host.console.out + audit.host.console.err, c.says))
             << c.name << ": " << audit.host.console.out << audit.host.console.err;
         std::vector<int32_t> opens;
@@ -184,19 +176,22 @@ TEST(Verify, TakesTheUidFromTheSeriesLogWhenTheFileHasNone) {
     // The JSON says where the user ID came from.
     Audit audit;
     std::memset(audit.record.userIdBytes, 0, kUserIdTextBytes);
-    const AuditLog log{"day.jsonl", LoggedLine(audit.record, -2)};
-    EXPECT_EQ(audit.Run(std::nullopt, true, &log), kExitOk);
+    const std::string log = LoggedLine(audit.record, -2);
+    EXPECT_EQ(audit.Run({}, true, &log), kExitOk);
     const nlohmann::json object = nlohmann::json::parse(audit.host.console.out);
     EXPECT_EQ(object["uidFrom"], "log");
     EXPECT_EQ(object["uidRecord"], "day.jsonl:1");
 }
 
+// Every way an audit ends short of comparing, each with its exit code, said
+// for people and as JSON, with nothing written and no dongle left open.
 struct EndCase {
     const char* name;
     std::function<void(Audit&)> set;
-    std::optional<int32_t> uid;
+    std::vector<std::string> args;  // after "verify qa.RK2"
     int exitCode;
     const char* says;
+    bool loadsLibrary;    // a bad file or option is told before the library is loaded
     bool touchesLibrary;
 };
 
@@ -206,41 +201,57 @@ TEST_P(VerifyEnds, WithTheRightCodeAndNothingLeftOpen) {
     const EndCase& c = GetParam();
     Audit audit;
     c.set(audit);
-    EXPECT_EQ(audit.Run(c.uid), c.exitCode) << audit.host.console.err;
+    EXPECT_EQ(audit.Run(c.args), c.exitCode) << audit.host.console.err;
     EXPECT_TRUE(Has(audit.host.console.err, c.says)) << audit.host.console.err;
+    const auto& events = audit.host.platform.events;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "load"), c.loadsLibrary ? 1 : 0);
     EXPECT_EQ(!audit.library.trace.empty(), c.touchesLibrary);
     audit.ExpectUntouched();
 
     // The same end as one JSON object with the exit code.
     Audit json;
     c.set(json);
-    EXPECT_EQ(json.Run(c.uid, true), c.exitCode);
+    EXPECT_EQ(json.Run(c.args, true), c.exitCode);
     const nlohmann::json object = nlohmann::json::parse(json.host.console.out);
     EXPECT_EQ(object["ok"], false);
     EXPECT_EQ(object["exitCode"], c.exitCode);
 }
 
+const std::function<void(Audit&)> kAsMade = [](Audit&) {};
+
 INSTANTIATE_TEST_SUITE_P(
     Table, VerifyEnds,
     ::testing::Values(
-        EndCase{"NoUserId", [](Audit& a) { std::memset(a.record.userIdBytes, 0, kUserIdTextBytes); }, std::nullopt, 2,
-                "the file has no user ID; give one with --uid", false},
-        EndCase{"UserIdNoNumber", [](Audit& a) { FillField(a.record.userIdBytes, "12abc"); }, std::nullopt, 2,
-                "the file's user ID '12abc' is not a number", false},
-        EndCase{"BlockFillsItsField", [](Audit& a) { std::memset(a.record.blockBytes[4], 'x', kBlockBufferSize); },
-                -2, 2, "the file's block 4: the text has 513 bytes", false},
-        EndCase{"NoDongle", [](Audit& a) { a.library.dongles[0].attached = false; }, std::nullopt, 4,
-                "no dongle attached", true},
+        EndCase{"NoSuchFile", [](Audit& a) { a.fileExists = false; }, {"--uid", "-2"}, 2,
+                "cannot audit by qa.RK2: no such file", false, false},
+        EndCase{"NoUserId", [](Audit& a) { std::memset(a.record.userIdBytes, 0, kUserIdTextBytes); }, {}, 2,
+                "the file has no user ID; give one with --uid", false, false},
+        EndCase{"UserIdNoNumber", [](Audit& a) { FillField(a.record.userIdBytes, "12abc"); }, {}, 2,
+                "the file's user ID '12abc' is not a number", false, false},
+        EndCase{"BlockFillsItsFieldAndNoLibrary",
+                [](Audit& a) {
+                    std::memset(a.record.blockBytes[4], 'x', kBlockBufferSize);
+                    a.host.platform.libraryError = "cannot load the library Rockey2.dll";
+                },
+                {"--uid", "-2"}, 2, "block 4: the text has 513 bytes", false, false},
+        EndCase{"BadUidOption", kAsMade, {"--uid", "x"}, 2, "the user ID 'x' is not", false, false},
+        EndCase{"LogUnreadable", kAsMade, {"--log", "missing.jsonl"}, 2, "cannot read the log missing.jsonl: no such file",
+                false, false},
+        EndCase{"NoLibrary", [](Audit& a) { a.host.platform.libraryError = "cannot load the library Rockey2.dll"; }, {},
+                3, "cannot load the library Rockey2.dll", true, false},
+        EndCase{"NoDongle", [](Audit& a) { a.library.dongles[0].attached = false; }, {}, 4, "no dongle attached", true,
+                true},
         EndCase{"FindFails", [](Audit& a) { a.library.calls.push_back({DongleEntry::Find, 1, CallScript::Answer, -5}); },
-                std::nullopt, 1, "RY2_Find failed with code fffffffb", true},
-        EndCase{"NoDongleHasTheUid", [](Audit& a) { a.library.dongles[0].uid = 5; }, std::nullopt, 4,
-                "no attached dongle answers user ID -2 (RY2_Open code ee000012)", true},
+                {}, 1, "RY2_Find failed with code fffffffb", true, true},
+        EndCase{"NoDongleHasTheUid", [](Audit& a) { a.library.dongles[0].uid = 5; }, {}, 4,
+                "no attached dongle answers user ID -2 (RY2_Open code ee000012)", true, true},
+        EndCase{"NoDongleHasTheGivenUid", kAsMade, {"--uid", "5"}, 4, "no attached dongle answers user ID 5", true, true},
         EndCase{"ReadFails",
                 [](Audit& a) { a.library.calls.push_back({DongleEntry::Read, 3, CallScript::Answer, kCodeDongleGone}); },
-                std::nullopt, 1, "read of block 2 failed with code ee000021", true},
+                {}, 1, "read of block 2 failed with code ee000021", true, true},
         EndCase{"PulledWhileRead",
-                [](Audit& a) { a.library.calls.push_back({DongleEntry::Read, 2, CallScript::PullBefore}); },
-                std::nullopt, 1, "read of block 1 failed with code ", true}),
+                [](Audit& a) { a.library.calls.push_back({DongleEntry::Read, 2, CallScript::PullBefore}); }, {}, 1,
+                "read of block 1 failed with code ", true, true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 }  // namespace
