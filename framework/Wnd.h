@@ -106,6 +106,13 @@ private:
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
+// Registers (once per set of arguments) a window class of the program's module
+// for windows that CWnd::CreateEx makes and binds, and returns its name, which
+// stays valid for the run; null when the platform refused. A null brush leaves
+// the background to the window's own painting.
+LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
+                           HICON icon = nullptr);
+
 // Shows the exception being handled in a stop box; called from a catch handler,
 // so that no exception leaves a window or dialog procedure unreported.
 void AfxReportUncaught(HWND hwnd);
