@@ -18,8 +18,9 @@ const MessageMap CStationWnd::messageMap = MakeMessageMap(&CWnd::messageMap, mes
 
 namespace {
 
-// The few results the list shows: the newest, as many as read well at its height.
-constexpr size_t kRecentShown = 9;
+// The rows of the list, its heading included: the newest results, as many as
+// read well at its height.
+constexpr size_t kRecentRows = 14;
 
 const Rgb kCounterBackground{0xf6, 0xf6, 0xf6};
 const Rgb kGoodText{0x0c, 0x6e, 0x28};
@@ -124,12 +125,19 @@ void CStationWnd::Layout() {
 void CStationWnd::Refresh() {
     const StatusField& field = view.Status();
     status.Show(field.lines, field.background, field.text);
-    good.Show({{LineSize::Large, view.GoodText()}}, kCounterBackground, kGoodText);
-    failed.Show({{LineSize::Large, view.FailedText()}}, kCounterBackground,
+    good.Show({{LineSize::Huge, view.GoodText()}}, kCounterBackground, kGoodText);
+    failed.Show({{LineSize::Huge, view.FailedText()}}, kCounterBackground,
                 view.FailedCount() > 0 ? kFailedText : kPlainText);
+    // Each result on a line of its own, a failure's step on the next: short
+    // lines that stay large in a narrow column.
     std::vector<StatusLine> list{{LineSize::Large, view.RecentHeading()}};
-    for (size_t i = 0; i < view.Recent().size() && i < kRecentShown; ++i)
-        list.push_back({LineSize::Normal, view.RecentText(view.Recent()[i])});
+    for (const RecentResult& result : view.Recent()) {
+        if (list.size() + (result.ok ? 1 : 2) > kRecentRows) break;
+        RecentResult head = result;
+        head.step.clear();
+        list.push_back({LineSize::Normal, view.RecentText(head)});
+        if (!result.ok && !result.step.empty()) list.push_back({LineSize::Normal, "      " + result.step});
+    }
     recent.Show(list, kListBackground, kPlainText);
     SetWindowText(view.Title().c_str());
     stop.SetWindowText(view.StopLabel().c_str());

@@ -32,7 +32,7 @@ private:
     void OnSize(UINT type, int cx, int cy);
     // A left-aligned panel is a list: rows of one height.
     void PaintList(CDC& dc, int width, int height);
-    static constexpr int kListRows = 10;
+    static constexpr int kListRows = 14;
     // The font for a line of this size and pixel height (kept while it fits).
     HFONT FontFor(LineSize size, int height);
 
