@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-DongleCalls* Session::LoadDongles(int& exitCode) {
+DongleCalls* Session::LoadDongles(int& exitCode, Lang lang) {
     LoadedLibrary loaded = host.platform.LoadDongleLibrary(library);
-    if (!loaded.calls) exitCode = out.Fail(kExitLibrary, loaded.error);
+    if (!loaded.calls) exitCode = out.Refuse(kExitLibrary, loaded.why, lang);
     return loaded.calls;
 }
 

@@ -29,8 +29,9 @@ struct Session {
     Output& out;
     std::string library;  // --library
 
-    // The vendor library, or null after saying why (`exitCode` set).
-    DongleCalls* LoadDongles(int& exitCode);
+    // The vendor library, or null after saying why (`exitCode` set), in the
+    // operator's language at a series.
+    DongleCalls* LoadDongles(int& exitCode, Lang lang = Lang::En);
 };
 
 using CommandRun = std::function<int(Session&)>;

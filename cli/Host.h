@@ -46,32 +46,14 @@ struct Console {
     virtual void UseLanguage(Lang) {}
 };
 
-// The loaded vendor library, or why it could not be loaded.
-struct LoadedLibrary {
-    DongleCalls* calls = nullptr;  // null when loading failed
-    std::string error;             // the reason, when calls is null
-};
 
-// Held while a series runs: one series per machine at a time.
-struct StationClaim {
-    virtual ~StationClaim() = default;
-};
-
-// The files and the library, as the platform reaches them.
-struct Platform {
-    virtual ~Platform() = default;
+// The files and the library, as the platform reaches them: the series' part,
+// and what the one-shot commands need besides.
+struct Platform : virtual SeriesPlatform {
     // Loads the vendor library by this name or path; calls stays valid for the
     // rest of the run. Missing entry points make it fail with their names.
     virtual LoadedLibrary LoadDongleLibrary(const std::string& path) = 0;
-    // A configuration file through the same reader as the window. False with a
-    // reason when the file holds no whole record.
-    virtual bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) = 0;
     virtual bool WriteConfig(const std::string& path, const ConfigRecord& record, std::string& reason) = 0;
-    // The whole file, or nothing with a reason.
-    virtual std::optional<std::string> ReadFile(const std::string& path, std::string& reason) = 0;
-    // True when nothing is at this path (a log not made yet); false when
-    // something is, or when that cannot be told.
-    virtual bool IsMissing(const std::string&) { return false; }
     // True when both names reach one existing file (other spellings of one
     // path included), so that an output never replaces an input.
     virtual bool IsSameFile(const std::string& a, const std::string& b) { return a == b; }
@@ -80,19 +62,6 @@ struct Platform {
     virtual bool WriteFile(const std::string&, std::string_view, std::string& reason) {
         reason = "files cannot be written here";
         return false;
-    }
-    // Opens the log for appending; null with a reason when it cannot be written.
-    virtual std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) = 0;
-    // The computer's name in the ANSI code page, empty when it cannot be told.
-    virtual std::string ComputerName() { return {}; }
-    // Text in the ANSI code page (949 for Korean) as UTF-8, for JSON; nothing
-    // when the bytes are no valid text of that code page.
-    virtual std::optional<std::string> AnsiToUtf8(std::string_view text) = 0;
-    // Claims the machine for one series, described by `holder` (process,
-    // start, file) for whoever comes second. Null when another series holds
-    // it, with that one's description (or why the claim failed) in `held`.
-    virtual std::unique_ptr<StationClaim> ClaimStation(std::string_view, std::string&) {
-        return std::make_unique<StationClaim>();
     }
 };
 
@@ -103,9 +72,7 @@ struct Host {
     Platform& platform;
 };
 
-// Exit codes, the same for every command: the constants and the help's table
-// come from this one list.
-enum ExitCode : int { kExitOk, kExitFailed, kExitUsage, kExitLibrary, kExitNoDongle, kExitBusy, kExitCodeCount };
+// What each exit code means, for the help's table.
 inline constexpr const char* kExitMeanings[kExitCodeCount] = {
     "done",
     "a dongle operation failed, a verification found a difference, or a result could not be written",

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/Texts.h"
+#include "cli/series/SeriesStart.h"
 
 JsonObject Output::Header(bool ok) const {
     JsonObject object;
@@ -33,6 +34,13 @@ int Output::Fail(int exitCode, std::string_view message, const JsonObject& extra
     return exitCode;
 }
 
+int Output::Refuse(int exitCode, const Words& words, Lang lang) {
+    if (json) return Fail(exitCode, words.Text(Lang::En));
+    console.UseLanguage(lang);
+    console.Err("veltor-cli: " + ForLine(words.Text(lang)));
+    return exitCode;
+}
+
 int Output::FailCall(std::string_view step, int block, int32_t code, int exitCode) {
     std::string message(step);
     if (block >= 0) message += " of block " + std::to_string(block);
@@ -49,19 +57,6 @@ void Output::AddText(JsonObject& object, std::string_view key, std::string_view 
     else object.AddNull(key);
 }
 
-std::string Output::ForJson(std::string_view bytes) {
-    if (const std::optional<std::string> utf8 = platform.AnsiToUtf8(bytes)) return *utf8;
-    std::string safe;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            safe += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
-            safe += escaped;
-        }
-    }
-    return safe;
-}
+std::string Output::ForJson(std::string_view bytes) { return Utf8ForRecord(platform, bytes); }
 
 std::string Output::ForLine(std::string_view bytes) { return OneLine(bytes); }

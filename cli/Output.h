@@ -26,6 +26,9 @@ public:
     // Ends the command: "veltor-cli: message" on standard error, or an error
     // object. `extra` adds facts for JSON, such as the failure code.
     int Fail(int exitCode, std::string_view message, const JsonObject& extra = JsonObject());
+    // Ends the command with words for people in their language (`lang`);
+    // the JSON error object keeps the English text.
+    int Refuse(int exitCode, const Words& words, Lang lang);
     // A library call that failed: the step, the block when one, and the code.
     int FailCall(std::string_view step, int block, int32_t code, int exitCode = kExitFailed);
 

@@ -54,8 +54,6 @@ bool WinStationConsole::IsConsole() {
     return ::GetConsoleMode(output, &mode) != FALSE;
 }
 
-Lang SystemLang() { return LangFromUiLanguage(::GetUserDefaultUILanguage()); }
-
 bool ColourWanted(StationConsole& console) {
     // Only whether the value is empty matters: a longer one than the buffer
     // gives its needed size, which is not 0 either.
@@ -64,10 +62,4 @@ bool ColourWanted(StationConsole& console) {
     std::optional<std::string_view> noColor;
     if (length > 0) noColor = std::string_view("set");
     return UseColour(console.IsConsole(), noColor);
-}
-
-std::string LocalClock() {
-    SYSTEMTIME now;
-    ::GetLocalTime(&now);
-    return ClockText(now.wHour, now.wMinute, now.wSecond);
 }

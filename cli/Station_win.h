@@ -23,9 +23,5 @@ private:
     HANDLE output;
 };
 
-// Korean when the user interface language is Korean, else English.
-Lang SystemLang();
 // The station's options for colour: a console and no NO_COLOR in the environment.
 bool ColourWanted(StationConsole& console);
-// The local time of day as "14:05:07".
-std::string LocalClock();

@@ -19,7 +19,3 @@ std::optional<double> ParseSeconds(std::string_view text);
 
 // The bytes as lower-case hexadecimal digits, two per byte.
 std::string HexBytes(std::string_view bytes);
-
-// A block text on one line for people: backslash, CR, LF, tab and other control
-// bytes written as C escapes; other bytes as they are.
-std::string OneLine(std::string_view text);

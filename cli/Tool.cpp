@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "cli/PlanFile.h"
 #include "cli/series/Series.h"
 #include "cli/series/SeriesOutput.h"
+#include "cli/series/SeriesStart.h"
 #include "cli/Report.h"
 #include "cli/Texts.h"
 #include "cli/Verify.h"
@@ -17,8 +17,6 @@
 
 namespace {
 
-const char kDefaultLog[] = "provision.jsonl";
-const char kUtf8Mark[] = "\xef\xbb\xbf";
 
 // Readers of option texts into typed variables, with the tool's own strict rules.
 ReadValue UserIdInto(std::optional<int32_t>& target) {
@@ -191,17 +189,6 @@ struct WriteOptions {
     bool raw = false;
 };
 
-// The reason a block text is refused before anything is written, or empty.
-std::string TextProblem(Platform& platform, std::string_view bytes) {
-    if (bytes.substr(0, 3) == kUtf8Mark)
-        return "the text starts with a UTF-8 byte order mark; block texts are in the ANSI code page (949): "
-               "save it so, or pass --raw to write the bytes as they are";
-    if (const std::optional<size_t> at = FirstInvalidAnsiByte(platform, bytes))
-        return "the text is not valid in the ANSI code page (949) at byte " + std::to_string(*at) +
-               " (UTF-8?); pass --raw to write the bytes as they are";
-    return {};
-}
-
 CommandRun Write(CLI::App& command) {
     auto options = std::make_shared<WriteOptions>();
     WriteOptions& o = *options;
@@ -226,9 +213,10 @@ CommandRun Write(CLI::App& command) {
             if (!read) return out.Fail(kExitUsage, "cannot read " + *o.textFile + ": " + reason);
             bytes = *read;
         }
+        if (!o.raw)
+            if (const std::optional<Words> why = AnsiTextProblem(session.host.platform, bytes))
+                return out.Fail(kExitUsage, "refused, nothing written: " + why->Text(Lang::En));
         std::string reason;
-        if (!o.raw) reason = TextProblem(session.host.platform, bytes);
-        if (!reason.empty()) return out.Fail(kExitUsage, "refused, nothing written: " + reason);
         const std::optional<BlockBytes> data = BlockFromText(bytes, reason);
         if (!data) return out.Fail(kExitUsage, "refused, nothing written: " + reason);
         const bool verify = !o.noVerify;
@@ -277,31 +265,14 @@ struct ProvisionOptions {
     bool raw = false;
 };
 
-// Why the plan's texts cannot be written as they are, or empty: a block text
-// or seed that is no valid text of the ANSI code page (a file saved as UTF-8)
-// would reach every dongle of the series without a word.
-std::string PlanTextProblem(Platform& platform, const SeriesPlan& plan) {
-    const auto problem = [&](const std::string& what, std::string_view text) -> std::string {
-        const std::string why = TextProblem(platform, text);
-        return why.empty() ? why : what + ": " + why;
-    };
-    if (std::string why = problem("the seed", plan.seed.data()); !why.empty()) return why;
-    for (int block = 0; block < kBlockCount; ++block)
-        if (std::string why = problem("block " + std::to_string(block), BlockText(plan.blocks[block])); !why.empty())
-            return why;
-    return {};
-}
-
 // --protect ro cannot be undone: a person confirms it at the console, in the
-// operator's language, a script with --yes. Empty when confirmed, else the refusal.
-std::string ReadOnlyRefusal(Console& console, bool yes, Lang lang) {
-    if (yes) return {};
-    if (!console.IsInteractive())
-        return "--protect ro makes every dongle of the series read-only for good; no console to ask: "
-               "confirm with --yes. Nothing written";
+// operator's language, a script with --yes. Nothing when confirmed, else the refusal.
+std::optional<Words> ReadOnlyRefusal(Console& console, bool yes, Lang lang) {
+    if (yes) return std::nullopt;
+    if (!console.IsInteractive()) return Words(Msg::ReadOnlyNoConsole);
     const std::optional<std::string> answer = console.Ask(Text(lang, Msg::ConfirmReadOnly));
-    if (answer && IsYes(*answer)) return {};
-    return "not confirmed, nothing written";
+    if (answer && IsYes(*answer)) return std::nullopt;
+    return Words(Msg::ConfirmRefused);
 }
 
 CommandRun ProvisionCommand(CLI::App& command) {
@@ -345,66 +316,33 @@ CommandRun ProvisionCommand(CLI::App& command) {
         Output& out = session.out;
         Host& host = session.host;
         const ProvisionOptions& o = *options;
-        SeriesPlan plan;
-        plan.context.run = host.clock.UtcTimestamp();
-        plan.protect = o.protect;
-        if (o.count) plan.count = *o.count;
-        plan.timeoutSeconds = o.timeoutSeconds;
+        SeriesRequest request;
+        request.config = o.config;
+        request.protect = o.protect;
+        request.count = o.count;
+        request.log = o.log.value_or(kDefaultLog);
+        request.timeoutSeconds = o.timeoutSeconds;
+        request.raw = o.raw;
         StationOptions display;
         display.lang = o.lang.value_or(host.console.UiLanguage());
         display.quiet = o.quiet;
         display.verbose = o.verbose;
         display.colour = host.console.ColourWanted();
-        display.wanted = plan.count;
+        display.wanted = o.count.value_or(0);
 
-        ConfigRecord record;
-        ClearRecord(record);
-        std::string reason;
-        if (!host.platform.ReadConfig(o.config, record, reason))
-            return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + reason);
-        if (!PlanFromRecord(record, plan, reason))
-            return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + reason);
-        if (!o.raw)
-            if (const std::string problem = PlanTextProblem(host.platform, plan); !problem.empty())
-                return out.Fail(kExitUsage, "refused " + o.config + ", nothing written: " + problem);
-        // The records are UTF-8: names in the ANSI code page are converted here, once.
-        plan.context.file = out.ForJson(o.config);
-        plan.context.station = out.ForJson(host.platform.ComputerName());
-
-        // Without its Ctrl+C handler the tool could be killed with a dongle
-        // half written and no record.
-        if (const std::string unwatched = host.stop.Unwatched(); !unwatched.empty())
-            return out.Fail(kExitFailed, "cannot catch Ctrl+C (" + unwatched + "), nothing written");
-        const std::string logPath = o.log.value_or(kDefaultLog);
-        std::string held;
-        const std::unique_ptr<StationClaim> claim =
-            host.platform.ClaimStation("file " + o.config + ", log " + logPath, held);
-        if (!claim)
-            return out.Fail(kExitBusy, "another provision is running on this machine (" + held +
-                                               "); one series at a time, nothing written");
-        // The log this run appends to: its sequence goes on, and an earlier
-        // run's UID for the same file tells finished dongles from the first
-        // one on. A log not made yet is an empty history; one that exists but
-        // cannot be read would restart the sequence, so it is refused.
-        if (const std::optional<std::string> text = host.platform.ReadFile(logPath, reason)) {
-            const LogHistory history =
-                ReadLogHistory(*text, plan.context.productCrc32, plan.context.configCrc32, plan.protect);
-            plan.lastSeq = history.lastSeq;
-            plan.loggedUid = history.loggedUid;
-        } else if (!host.platform.IsMissing(logPath)) {
-            return out.Fail(kExitUsage, "cannot read the log " + logPath + ": " + reason + "; nothing written");
-        }
-        if (plan.protect == ProtectMode::ReadOnly) {
+        StartedSeries series;
+        if (const std::optional<Refusal> refusal = PrepareSeries(request, host.platform, host.clock, host.stop, series))
+            return out.Refuse(refusal->exitCode, refusal->words, display.lang);
+        if (series.plan.protect == ProtectMode::ReadOnly) {
             host.console.UseLanguage(display.lang);
-            const std::string refusal = ReadOnlyRefusal(host.console, o.yes, display.lang);
-            if (!refusal.empty()) return out.Fail(kExitUsage, refusal);
+            if (const std::optional<Words> refusal = ReadOnlyRefusal(host.console, o.yes, display.lang))
+                return out.Refuse(kExitUsage, *refusal, display.lang);
         }
-
         int exitCode = 0;
-        DongleCalls* dongle = session.LoadDongles(exitCode);
+        DongleCalls* dongle = session.LoadDongles(exitCode, display.lang);
         if (!dongle) return exitCode;
-        std::unique_ptr<LogSink> log = host.platform.OpenLog(logPath, reason);
-        if (!log) return out.Fail(kExitUsage, "cannot append to the log " + logPath + ": " + reason);
+        if (const std::optional<Refusal> refusal = OpenSeriesLog(host.platform, series))
+            return out.Refuse(refusal->exitCode, refusal->words, display.lang);
 
         host.console.UseLanguage(display.lang);
         PlainStationConsole plain(host.console);
@@ -412,7 +350,7 @@ CommandRun ProvisionCommand(CLI::App& command) {
         JsonSeriesEvents json([&host](std::string_view line) { host.console.Out(line); }, host.clock);
         StationSeriesEvents station(screen ? *screen : plain, display);
         SeriesEvents& events = out.Json() ? static_cast<SeriesEvents&>(json) : station;
-        return ExitCodeOf(RunSeries(*dongle, plan, host.clock, host.stop, *log, events));
+        return ExitCodeOf(RunSeries(*dongle, series.plan, host.clock, host.stop, *series.log, events));
     };
 }
 
@@ -509,15 +447,6 @@ const std::vector<CommandSpec>& Commands() {
          "veltor-cli verify product.RK2", VerifyCommand},
     };
     return commands;
-}
-
-std::optional<size_t> FirstInvalidAnsiByte(Platform& platform, std::string_view text) {
-    if (platform.AnsiToUtf8(text)) return std::nullopt;
-    // Characters are read from the start, so the longest prefix that converts
-    // ends where the first bad character begins.
-    for (size_t length = text.size(); length-- > 0;)
-        if (platform.AnsiToUtf8(text.substr(0, length))) return length;
-    return 0;
 }
 
 int RunTool(const std::vector<std::string>& args, Host& host, bool* json) {

@@ -15,8 +15,3 @@ const std::vector<CommandSpec>& Commands();
 // args without the program name. `json`, when given, is set to whether the
 // output was JSON (--json, also on a line that does not parse).
 int RunTool(const std::vector<std::string>& args, Host& host, bool* json = nullptr);
-
-// Where a block text stops being valid text of the ANSI code page: the offset
-// of its first byte that is not part of a whole character, or nothing when
-// all of it is. Found through the platform's own conversion.
-std::optional<size_t> FirstInvalidAnsiByte(Platform& platform, std::string_view text);

@@ -37,6 +37,11 @@ std::optional<BlockBytes> BlockFromText(std::string_view text, std::string& reas
 // buffer's 513th byte is never text, whatever the library left there.
 std::string BlockText(const char* block512);
 std::string BlockText(const BlockBytes& block);
+// A text on one line for people (a block's, a user ID's, a name's): backslash,
+// CR, LF, tab and every other control byte written as C escapes, so that no
+// text can break a line, forge one or send the console an escape sequence;
+// other bytes as they are.
+std::string OneLine(std::string_view text);
 
 // Where a block read back differs from what was written: the first byte that
 // differs, or nothing when all of the block's bytes are the same.

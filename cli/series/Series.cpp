@@ -781,11 +781,11 @@ bool SeriesSummary::Complete() const {
 }
 
 int ExitCodeOf(const SeriesSummary& summary) {
-    if (summary.wrongFile) return 2;
-    if (summary.logFailed || summary.libraryFault || summary.unrecorded) return 1;
-    if (summary.planned > 0 && summary.provisioned < summary.planned) return 4;
-    if (!summary.failures.empty()) return 1;
-    return 0;
+    if (summary.wrongFile) return kExitUsage;
+    if (summary.logFailed || summary.libraryFault || summary.unrecorded) return kExitFailed;
+    if (summary.planned > 0 && summary.provisioned < summary.planned) return kExitNoDongle;
+    if (!summary.failures.empty()) return kExitFailed;
+    return kExitOk;
 }
 
 LogHistory ReadLogHistory(std::string_view logText, std::string_view productCrc32, std::string_view configCrc32,

@@ -5,8 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "cli/series/Station.h"
+#include "dongle/DongleCalls.h"
+#include "editor/ConfigRecord.h"
+
+// Exit codes, the same for every command of the console tool and for the
+// station's window.
+enum ExitCode : int { kExitOk, kExitFailed, kExitUsage, kExitLibrary, kExitNoDongle, kExitBusy, kExitCodeCount };
 
 struct Clock {
     virtual ~Clock() = default;
@@ -48,3 +58,39 @@ struct LogSink {
     }
 };
 
+// The loaded vendor library, or why it could not be loaded.
+struct LoadedLibrary {
+    DongleCalls* calls = nullptr;  // null when loading failed
+    Words why;                     // the reason, when calls is null
+};
+
+// Held while a series runs: one series per machine at a time.
+struct StationClaim {
+    virtual ~StationClaim() = default;
+};
+
+// The files and names a series' start-up reaches through the platform.
+struct SeriesPlatform {
+    virtual ~SeriesPlatform() = default;
+    // A configuration file through the same reader as the window. False with a
+    // reason when the file holds no whole record.
+    virtual bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) = 0;
+    // The whole file, or nothing with a reason.
+    virtual std::optional<std::string> ReadFile(const std::string& path, std::string& reason) = 0;
+    // True when nothing is at this path (a log not made yet); false when
+    // something is, or when that cannot be told.
+    virtual bool IsMissing(const std::string&) { return false; }
+    // Opens the log for appending; null with a reason when it cannot be written.
+    virtual std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) = 0;
+    // The computer's name in the ANSI code page, empty when it cannot be told.
+    virtual std::string ComputerName() { return {}; }
+    // Text in the ANSI code page (949 for Korean) as UTF-8, for JSON; nothing
+    // when the bytes are no valid text of that code page.
+    virtual std::optional<std::string> AnsiToUtf8(std::string_view text) = 0;
+    // Claims the machine for one series, described by `holder` (process,
+    // start, file) for whoever comes second. Null when another series holds
+    // it, with that one's description (or why the claim failed) in `held`.
+    virtual std::unique_ptr<StationClaim> ClaimStation(std::string_view, std::string&) {
+        return std::make_unique<StationClaim>();
+    }
+};

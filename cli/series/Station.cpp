@@ -94,6 +94,38 @@ constexpr Entry kTexts[] = {
     {Msg::DonePilePulled, "Put the dongle you pulled out on the done pile.", "방금 뺀 동글을 완료된 동글 쪽에 놓으세요."},
     {Msg::DonePileAmongOthers, "Take out every dongle: the one just finished goes on the done pile.",
      "동글을 모두 빼세요. 방금 끝난 동글은 완료된 동글 쪽에 놓으세요."},
+    {Msg::Verbatim, "{1}", "{1}"},
+    {Msg::RefusedFile, "refused {1}, nothing written: {2}", "{1} 파일로는 시작하지 않습니다. 아무것도 쓰지 않았습니다: {2}"},
+    {Msg::PlanBlock, "block {1}: {2}", "블록 {1}: {2}"},
+    {Msg::PlanSeed, "the seed: {1}", "시드: {1}"},
+    {Msg::PlanNoSeed, "the file has no seed, and a UID is generated from the seed",
+     "파일에 시드가 없습니다. UID는 시드로 생성합니다"},
+    {Msg::PlanUserId, "the file's user ID '{1}' is not a number", "파일의 User ID '{1}'은(는) 숫자가 아닙니다"},
+    {Msg::TextUtf8Mark,
+     "the text starts with a UTF-8 byte order mark; block texts are in the ANSI code page (949): "
+     "save it so, or pass --raw to write the bytes as they are",
+     "텍스트가 UTF-8 BOM으로 시작합니다. 블록 텍스트는 코드 페이지 949로 저장하세요 "
+     "(바이트 그대로 쓰려면 --raw)"},
+    {Msg::TextNotAnsi,
+     "the text is not valid in the ANSI code page (949) at byte {1} (UTF-8?); pass --raw to write the bytes "
+     "as they are",
+     "텍스트의 {1}번째 바이트부터 코드 페이지 949의 글자가 아닙니다 (UTF-8?). "
+     "바이트 그대로 쓰려면 --raw"},
+    {Msg::StopUnwatched, "cannot catch Ctrl+C ({1}), nothing written",
+     "Ctrl+C를 받을 수 없어 아무것도 쓰지 않았습니다 ({1})"},
+    {Msg::StationBusy, "another provision is running on this machine ({1}); one series at a time, nothing written",
+     "이 컴퓨터에서 다른 시리즈가 진행 중입니다 ({1}). 한 번에 한 시리즈만 할 수 있어 아무것도 쓰지 "
+     "않았습니다"},
+    {Msg::LogUnreadable, "cannot read the log {1}: {2}; nothing written",
+     "로그 {1}을(를) 읽을 수 없어 아무것도 쓰지 않았습니다: {2}"},
+    {Msg::LogUnwritable, "cannot append to the log {1}: {2}", "로그 {1}에 기록할 수 없습니다: {2}"},
+    {Msg::ReadOnlyNoConsole,
+     "--protect ro makes every dongle of the series read-only for good; no console to ask: confirm with "
+     "--yes. Nothing written",
+     "--protect ro는 시리즈의 모든 동글을 영구히 읽기 전용으로 만듭니다. 물어볼 콘솔이 없으니 --yes로 "
+     "확인하세요. 아무것도 쓰지 않았습니다"},
+    {Msg::LibraryUnloadable, "cannot load the library {1} ({2})", "라이브러리 {1}을(를) 불러올 수 없습니다 ({2})"},
+    {Msg::LibraryIncomplete, "the library {1} lacks {2}", "라이브러리 {1}에 {2}이(가) 없습니다"},
     {Msg::StationStop, "Stop", "멈추기"},
     {Msg::StationAbandon, "Abandon the dongle", "동글 포기"},
     {Msg::StationConfirmAbandon,
@@ -128,8 +160,6 @@ constexpr Entry kTexts[] = {
     {Msg::StationNeedsValue, "{1} needs a value.", "{1} 뒤에 값이 필요합니다."},
     {Msg::StationBadValue, "{1} does not take '{2}'.", "{1}에 '{2}' 값은 쓸 수 없습니다."},
     {Msg::StationUsage, "{1}\n\nUsage: {2}", "{1}\n\n사용법: {2}"},
-    {Msg::StationNoLibrary, "Cannot load the library {1}: {2}", "라이브러리 {1}를 불러올 수 없습니다: {2}"},
-    {Msg::StationLibraryLacks, "The library {1} lacks {2}.", "라이브러리 {1}에 {2}가 없습니다."},
     {Msg::StationEndedComplete, "The series is complete.", "시리즈가 끝났습니다."},
 };
 
@@ -407,4 +437,20 @@ void Station::Summary() {
 
 void Station::ShowTitle() {
     console.Title(FormatTitle(options.lang, provisioned, options.wanted, failed));
+}
+
+Words Words::Within(Msg key, std::vector<std::string> args) const {
+    Words outer(key, std::move(args));
+    outer.parts.insert(outer.parts.end(), parts.begin(), parts.end());
+    return outer;
+}
+
+std::string Words::Text(Lang lang) const {
+    std::string text;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        std::vector<std::string> args = part->args;
+        if (part != parts.rbegin()) args.push_back(text);
+        text = ::Text(lang, part->key, args);
+    }
+    return text;
 }

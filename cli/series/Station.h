@@ -98,6 +98,22 @@ enum class Msg {
     WaitRemoval,        // a wait for the dongle to be taken out began (for scripts; the prompt said what to do)
     DonePilePulled,     // a good dongle that is pulled out already: on the done pile with it
     DonePileAmongOthers,// a good dongle, and maybe another one plugged in: take all out
+    // A series that does not start: nothing touched.
+    Verbatim,           // {1} as it is: a reason the system gave
+    RefusedFile,        // {1} the file, {2} why
+    PlanBlock,          // {1} block, {2} what is wrong with its text
+    PlanSeed,           // {1} what is wrong with the seed
+    PlanNoSeed,         // the file has no seed
+    PlanUserId,         // {1} the file's user ID, which is no number
+    TextUtf8Mark,       // a text starts with a UTF-8 byte order mark
+    TextNotAnsi,        // {1} the byte where the text stops being text of the ANSI code page
+    StopUnwatched,      // {1} why the stop (Ctrl+C) cannot be caught
+    StationBusy,        // {1} which series holds the station
+    LogUnreadable,      // {1} the log, {2} why
+    LogUnwritable,      // {1} the log, {2} why
+    ReadOnlyNoConsole,  // a read-only series with nobody to ask and no --yes
+    LibraryUnloadable,  // {1} the library, {2} why
+    LibraryIncomplete,  // {1} the library, {2} the entry points it lacks
     // The station's window (veltor-station.exe): its own words.
     StationStop,            // the Stop button
     StationAbandon,         // the Stop button while the dongle in hand is being finished
@@ -127,8 +143,6 @@ enum class Msg {
     StationNeedsValue,      // {1} = the option
     StationBadValue,        // {1} = the option, {2} = the value given
     StationUsage,           // {1} = what was wrong, {2} = the command line's form
-    StationNoLibrary,       // {1} = the library, {2} = the system's reason
-    StationLibraryLacks,    // {1} = the library, {2} = the entry points it lacks
     StationEndedComplete,   // the series reached its count
     Count
 };
@@ -141,6 +155,24 @@ std::string_view RawText(Lang lang, Msg key);
 std::string Text(Lang lang, Msg key, std::initializer_list<std::string_view> args = {});
 std::string Text(Lang lang, Msg key, std::span<const std::string_view> args);
 std::string Text(Lang lang, Msg key, const std::vector<std::string>& args);
+
+// A text for people as message keys with their parameters, the outer one
+// first: each one's text is the last parameter of the one before it
+// ("refused {1}, nothing written: {2}" <- "block {1}: {2}" <- "... at byte {1}").
+struct Words {
+    struct Part {
+        Msg key = Msg::Verbatim;
+        std::vector<std::string> args;
+    };
+    std::vector<Part> parts;
+
+    Words() = default;
+    Words(Msg key, std::vector<std::string> args = {}) : parts{Part{key, std::move(args)}} {}
+    // These words as the last parameter of `key`.
+    Words Within(Msg key, std::vector<std::string> args = {}) const;
+    std::string Text(Lang lang) const;
+};
+
 
 // The steps of one dongle; the log names them in English (StepLogName).
 enum class Step {

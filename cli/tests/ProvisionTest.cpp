@@ -11,7 +11,7 @@
 
 #include "ScriptedLibrary.h"
 #include "cli/series/Crc32.h"
-#include "cli/PlanFile.h"
+#include "cli/series/PlanFile.h"
 #include "cli/series/Series.h"
 #include "cli/series/SeriesOutput.h"
 
@@ -1098,8 +1098,9 @@ TEST(PlanFromRecord, RefusesWhatTheWindowWouldNotWrite) {
         FillField(record.blockBytes[0], "first");
         c.edit(record);
         SeriesPlan plan;
-        std::string reason;
-        const bool ok = PlanFromRecord(record, plan, reason);
+        const std::optional<Words> why = PlanFromRecord(record, plan);
+        const bool ok = !why;
+        const std::string reason = why ? why->Text(Lang::En) : "";
         EXPECT_EQ(ok, *c.reason == '\0') << c.name << ": " << reason;
         EXPECT_TRUE(Has(reason, c.reason)) << c.name << ": " << reason;
         if (ok) {
@@ -1110,7 +1111,7 @@ TEST(PlanFromRecord, RefusesWhatTheWindowWouldNotWrite) {
             ConfigRecord other = record;
             other.seedBytes[0] ^= 1;
             SeriesPlan otherPlan;
-            ASSERT_TRUE(PlanFromRecord(other, otherPlan, reason)) << c.name;
+            ASSERT_FALSE(PlanFromRecord(other, otherPlan)) << c.name;
             EXPECT_NE(otherPlan.context.configCrc32, plan.context.configCrc32) << c.name;
         }
     }

@@ -29,7 +29,7 @@ struct NeverStop final : StopFlag {
 
 // Reads and writes files; the report needs nothing else of the platform.
 struct DiskFiles final : Platform {
-    LoadedLibrary LoadDongleLibrary(const std::string&) override { return {nullptr, "no library here"}; }
+    LoadedLibrary LoadDongleLibrary(const std::string&) override { return {nullptr, Words(Msg::Verbatim, {"no library here"})}; }
     bool ReadConfig(const std::string&, ConfigRecord&, std::string& reason) override {
         reason = "not here";
         return false;

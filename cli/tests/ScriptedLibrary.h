@@ -156,7 +156,7 @@ struct ScriptedHost {
         std::vector<std::string> events;  // "load", "config", "log": the order things were reached
         LoadedLibrary LoadDongleLibrary(const std::string&) override {
             events.push_back("load");
-            if (!libraryError.empty()) return {nullptr, libraryError};
+            if (!libraryError.empty()) return {nullptr, Words(Msg::Verbatim, {libraryError})};
             return {library, {}};
         }
         bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) override {

@@ -102,8 +102,10 @@ TEST(StationTexts, ParametersAreFilledInTheirPlaces) {
 }
 
 TEST(StationTexts, KoreanTextsHoldNoEnglishBeyondTheUniversalWords) {
-    const std::set<std::string> universal = {"OK", "FAILED", "UID", "User", "ID", "Ctrl", "C", "Enter", "yes", "Veltor"};
-    const std::set<Msg> notTranslated = {Msg::WordOk, Msg::WordFailed, Msg::FailedListLine};
+    // The refusals name the options to give, as they are typed.
+    const std::set<std::string> universal = {"OK",  "FAILED",  "UID", "User", "ID",  "Ctrl", "C",  "Enter", "yes",
+                                             "Veltor", "UTF", "BOM", "raw", "protect", "ro"};
+    const std::set<Msg> notTranslated = {Msg::WordOk, Msg::WordFailed, Msg::FailedListLine, Msg::Verbatim};
     for (Msg key : AllKeys()) {
         const std::string ko(RawText(Lang::Ko, key));
         SCOPED_TRACE(ko);
@@ -141,9 +143,13 @@ TEST(StationTexts, KoreanTextsAreCodePage949WithTheSameColumns) {
 }
 
 TEST(StationTexts, EveryLineFitsAConsole) {
+    // A refusal names a path and the system's reason, of any length, on the
+    // one line the console wraps.
+    const auto refusal = [](Msg key) { return key >= Msg::Verbatim && key <= Msg::LibraryIncomplete; };
     for (Lang lang : kLangs)
         for (Msg key : AllKeys())
             for (const std::string& line : Lines(FilledLong(lang, key)))
+                if (!refusal(key))
                 EXPECT_LE(Columns(line), 78) << line;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Station_win.h"
+#include "cli/series/SeriesPlatform_win.h"
 
 namespace {
 

@@ -14,8 +14,10 @@
 #include "cli/Arguments.h"
 #include "cli/series/Crc32.h"
 #include "cli/Edge.h"
+#include "cli/series/LogFile.h"
+#include "cli/series/SeriesStart.h"
 #include "cli/series/Json.h"
-#include "cli/PlanFile.h"
+#include "cli/series/PlanFile.h"
 #include "cli/series/Series.h"
 #include "cli/series/SeriesOutput.h"
 #include "cli/Texts.h"
@@ -343,6 +345,47 @@ TEST(Tool, ProvisionRefusesBeforeAnyDongleIsTouched) {
     }
 }
 
+// The station's operator reads every refusal in the series' language; a
+// script's JSON keeps the English text.
+TEST(Tool, ProvisionRefusesInTheOperatorsLanguage) {
+    struct Case {
+        const char* name;
+        std::function<void(Tool&)> arrange;
+        std::vector<std::string> extra;
+        int exitCode;
+        const char* korean;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"a block over 512 bytes",
+         [](Tool& tool) { std::memset(tool.host.platform.configs["good.RK2"].blockBytes[2], 'x', kBlockBufferSize); },
+         {}, kExitUsage, "good.RK2 파일로는 시작하지 않습니다. 아무것도 쓰지 않았습니다: 블록 2: the text has 513",
+         "refused good.RK2, nothing written: block 2: the text has 513 bytes"},
+        {"another series holds the station", [](Tool& tool) { tool.platform.heldBy = "process 42"; }, {}, kExitBusy,
+         "다른 시리즈가 진행 중입니다 (process 42)", "another provision is running on this machine (process 42)"},
+        {"no library", [](Tool& tool) { tool.host.platform.libraryError = "cannot load the library Rockey2.dll"; },
+         {}, kExitLibrary, "veltor-cli: cannot load the library Rockey2.dll", "cannot load the library Rockey2.dll"},
+        {"read-only with nobody to ask", [](Tool&) {}, {"--protect", "ro"}, kExitUsage, "--yes로 확인하세요",
+         "no console to ask: confirm with --yes"},
+        {"a log that cannot be written", [](Tool& tool) { tool.host.platform.logOpens = false; }, {}, kExitUsage,
+         "로그 provision.jsonl에 기록할 수 없습니다", "cannot append to the log provision.jsonl"},
+    };
+    for (const Case& c : cases) {
+        for (const bool json : {false, true}) {
+            Tool tool;
+            tool.GoodSeries();
+            c.arrange(tool);
+            std::vector<std::string> args = {"provision", "good.RK2", "--lang", "ko"};
+            if (json) args.insert(args.begin(), "--json");
+            args.insert(args.end(), c.extra.begin(), c.extra.end());
+            EXPECT_EQ(tool.Run(args), c.exitCode) << c.name;
+            const std::string said = json ? tool.host.console.out : tool.host.console.err;
+            EXPECT_TRUE(Has(said, json ? c.english : c.korean)) << c.name << ": " << said;
+            EXPECT_TRUE(tool.library.trace.empty()) << c.name;
+        }
+    }
+}
+
 TEST(Tool, ReadOutWritesABackupTheWindowOpens) {
     Tool tool;
     EXPECT_EQ(tool.Run({"read", "--uid", "-2", "--out", "backup.RK2"}), kExitOk);
@@ -429,8 +472,8 @@ TEST(Tool, AReadOnlySeriesStartsOnlyOnceConfirmed) {
         {"a script without --yes", false, {}, false, kExitUsage, "confirm with --yes"},
         {"a script with --yes", false, {}, true, kExitOk, "1 provisioned"},
         {"a person who types yes", true, {"yes"}, false, kExitOk, "1 provisioned"},
-        {"a person who types something else", true, {"y"}, false, kExitUsage, "not confirmed, nothing written"},
-        {"a console that closes", true, {std::nullopt}, false, kExitUsage, "not confirmed"},
+        {"a person who types something else", true, {"y"}, false, kExitUsage, "Not confirmed: nothing was written"},
+        {"a console that closes", true, {std::nullopt}, false, kExitUsage, "Not confirmed"},
     };
     for (const Case& c : cases) {
         Tool tool;
@@ -751,8 +794,7 @@ TEST(ToolVerify, EachEndHasItsExitCode) {
 // The configuration CRC a provision of this file logs.
 std::string ConfigCrcOf(const ConfigRecord& file) {
     SeriesPlan plan;
-    std::string reason;
-    EXPECT_TRUE(PlanFromRecord(file, plan, reason)) << reason;
+    EXPECT_FALSE(PlanFromRecord(file, plan));
     return plan.context.configCrc32;
 }
 

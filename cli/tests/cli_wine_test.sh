@@ -80,10 +80,10 @@ before=$(cat "$state")
 run 2 write --uid 0 --block 0 --text "$(head -c 513 /dev/zero | tr '\0' x)"
 expect_in err.txt "refused, nothing written: the text has 513 bytes"
 make_rk2 bad-sum.RK2 seed "" a b c d e 1
-run 2 provision bad-sum.RK2 --count 1
+run 2 provision bad-sum.RK2 --count 1 --lang en
 expect_in err.txt "refused bad-sum.RK2, nothing written: the value's checksum does not match"
 make_rk2 long.RK2 seed "" a "$(head -c 513 /dev/zero | tr '\0' y)" c d e
-run 2 provision long.RK2 --count 1
+run 2 provision long.RK2 --count 1 --lang en
 expect_in err.txt "block 1: the text has 513 bytes"
 [ "$(cat "$state")" = "$before" ] || fail "a refused command changed the dongle"
 run 3 --library missing.dll find
@@ -114,7 +114,7 @@ wait_event() {
 }
 wait_event 1 '"event":"replug"'
 # A second series on the same machine meanwhile: refused, naming the first.
-run 5 provision product.RK2 --count 1 --log other.jsonl
+run 5 provision product.RK2 --count 1 --log other.jsonl --lang en
 expect_in err.txt "another provision is running on this machine (process "
 expect_in err.txt "file product.RK2, log $log"
 [ ! -e other.jsonl ] || fail "the refused series opened its log"
@@ -188,7 +188,7 @@ expect_in out.txt "block 1: differs from the file at byte 11"
 expect_in out.txt "1 of 5 blocks differ from the file"
 
 echo "== --protect ro from a script without --yes: refused"
-run 2 provision product.RK2 --protect ro --count 1 --log "$log"
+run 2 provision product.RK2 --protect ro --count 1 --log "$log" --lang en
 expect_in err.txt "confirm with --yes"
 
 echo "== an injected failure, appended to the same log"

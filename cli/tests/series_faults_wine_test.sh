@@ -130,7 +130,10 @@ rc=0
 env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine "$cli" provision utf8.RK2 --count 1 --log u.jsonl --timeout 5 \
   </dev/null >out.txt 2>err.txt || rc=$?
 [ "$rc" = 2 ] || fail "a UTF-8 file ended with $rc, not 2: $(cat err.txt)"
-expect_in err.txt "block 1: the text is not valid in the ANSI code page (949) at byte 2"
+# At a Korean station the refusal is the operator's: Korean, code page 949.
+iconv -f CP949 -t UTF-8 err.txt > err-utf8.txt || fail "the refusal is no code page 949 text: $(cat err.txt)"
+expect_in err-utf8.txt "utf8.RK2 파일로는 시작하지 않습니다. 아무것도 쓰지 않았습니다: 블록 1: "
+expect_in err-utf8.txt "2번째 바이트부터 코드 페이지 949의 글자가 아닙니다"
 [ "$(cat "$state")" = "$before" ] || fail "a refused file changed the dongle"
 
 echo "== a library whose UID depends on the protect flag, the file's user ID the writable UID: one dongle read-only"

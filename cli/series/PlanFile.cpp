@@ -1,8 +1,8 @@
-#include "cli/PlanFile.h"
+#include "cli/series/PlanFile.h"
 
 #include <cstring>
 
-#include "cli/Texts.h"
+#include "dongle/UserIds.h"
 #include "cli/series/Crc32.h"
 
 namespace {
@@ -13,37 +13,28 @@ std::string CrcText(const ConfigRecord& record) {
 
 }  // namespace
 
-bool PlanFromRecord(const ConfigRecord& record, SeriesPlan& plan, std::string& reason) {
+std::optional<Words> PlanFromRecord(const ConfigRecord& record, SeriesPlan& plan) {
     for (int block = 0; block < kBlockCount; ++block) {
         const std::string text = FieldText(record.blockBytes[block]);
         std::string why;
         const std::optional<BlockBytes> bytes = BlockFromText(text, why);
-        if (!bytes) {
-            reason = "block " + std::to_string(block) + ": " + why;
-            return false;
-        }
+        if (!bytes) return Words(Msg::Verbatim, {why}).Within(Msg::PlanBlock, {std::to_string(block)});
         plan.blocks[block] = *bytes;
     }
     const std::string seed = FieldText(record.seedBytes);
-    if (seed.empty()) {
-        reason = "the file has no seed, and a UID is generated from the seed";
-        return false;
-    }
+    if (seed.empty()) return Words(Msg::PlanNoSeed);
     plan.seed = {};
     std::memcpy(plan.seed.data(), seed.data(), seed.size());
     const std::string userId = FieldText(record.userIdBytes);
     plan.fileUserId.reset();
     if (!userId.empty()) {
         plan.fileUserId = ParseUserIdArgument(userId);
-        if (!plan.fileUserId) {
-            reason = "the file's user ID '" + OneLine(userId) + "' is not a number";
-            return false;
-        }
+        if (!plan.fileUserId) return Words(Msg::PlanUserId, {OneLine(userId)});
     }
     plan.context.configCrc32 = CrcText(record);
     // The same product saved once more with its user ID is the same product.
     ConfigRecord product = record;
     std::memset(product.userIdBytes, 0, sizeof product.userIdBytes);
     plan.context.productCrc32 = CrcText(product);
-    return true;
+    return std::nullopt;
 }
