@@ -31,6 +31,18 @@ CurrentMessage current;
 // Windows whose data exchange is running: their control notifications are dropped.
 std::vector<HWND> exchangeWindows;
 
+// A temporary object only borrowed its window: the object goes, the window
+// stays (its destructor would otherwise destroy the window it stands for).
+void DropTemporary(std::unique_ptr<CWnd>& wnd) {
+    if (wnd) wnd->m_hWnd = nullptr;
+    wnd.reset();
+}
+
+void DropTemporaries() {
+    for (auto& [hwnd, wnd] : temporaryWindows) DropTemporary(wnd);
+    temporaryWindows.clear();
+}
+
 }  // namespace
 
 void AfxReportUncaught(HWND hwnd) {
@@ -101,7 +113,10 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 void CWnd::Bind(HWND hwnd) {
     m_hWnd = hwnd;
     permanentWindows[hwnd] = this;
-    temporaryWindows.erase(hwnd);
+    if (auto it = temporaryWindows.find(hwnd); it != temporaryWindows.end()) {
+        DropTemporary(it->second);
+        temporaryWindows.erase(it);
+    }
 }
 
 void CWnd::Unbind() {
@@ -208,7 +223,7 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     --dispatchDepth;
     current = saved;
-    if (dispatchDepth == 0) temporaryWindows.clear();
+    if (dispatchDepth == 0) DropTemporaries();
     return result;
 }
 

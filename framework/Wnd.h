@@ -28,7 +28,7 @@ public:
     // The object bound to a window, or null when the framework does not know it.
     static CWnd* FromHandlePermanent(HWND hwnd);
     // The bound object, or a temporary one that lives until the current message
-    // has been handled.
+    // has been handled. A temporary object never destroys its window.
     static CWnd* FromHandle(HWND hwnd);
 
     BOOL SubclassWindow(HWND hwnd);
