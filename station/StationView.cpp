@@ -27,6 +27,9 @@ ToneColours ColoursOf(Tone tone) {
 }
 
 Tone ToneOfEnd(const SeriesSummary& summary) {
+    // Red while a dongle is still to be put aside, also when the series ended
+    // short (whose exit code says that first).
+    if (!summary.failures.empty() || summary.unrecorded) return Tone::Failed;
     switch (ExitCodeOf(summary)) {
         case 0: return Tone::Ok;
         case 4: return Tone::Ended;

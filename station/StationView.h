@@ -132,6 +132,7 @@ private:
 };
 
 // The tone the end shows: green for a series that ended with nothing to do
-// (exit 0), red for one that leaves dongles to put aside or a wrong file or
-// log (exit 1 or 2), neutral for one that ended before its count (exit 4).
+// (exit 0), red for one that leaves a dongle to put aside (also one that ended
+// before its count) or a wrong file or log (exit 1 or 2), neutral for one that
+// ended before its count with nothing to put aside (exit 4).
 Tone ToneOfEnd(const SeriesSummary& summary);

@@ -91,7 +91,8 @@ void CTextPanel::PaintList(CDC& dc, int width, int height) {
         ::GetTextExtentPoint32A(dc.m_hDC, line.text.c_str(), static_cast<int>(line.text.size()), &extent);
         widest = std::max<int>(widest, extent.cx);
     }
-    if (widest > room && widest > 0) fontHeight = std::max(fontHeight * room / widest, 8);
+    // Text does not narrow exactly in step with its height: a little to spare.
+    if (widest > room && widest > 0) fontHeight = std::max(fontHeight * room * 92 / (widest * 100), 8);
     int y = kMargin;
     for (const StatusLine& line : lines) {
         SelectGuard font(dc, FontFor(line.size, fontHeight));
@@ -155,7 +156,7 @@ void CTextPanel::OnPaint() {
                     dc.DrawText(line.text.c_str(), static_cast<int>(line.text.size()), &measure, format | DT_CALCRECT);
                     const int textWidth = measure.right - measure.left;
                     if (textWidth > room && textWidth > 0) {
-                        fontHeight = std::max(fontHeight * room / textWidth, 8);
+                        fontHeight = std::max(fontHeight * room * 95 / (textWidth * 100), 8);
                         SelectGuard smaller(dc, FontFor(line.size, fontHeight));
                         measure = RECT{0, 0, room, 0};
                         dc.DrawText(line.text.c_str(), static_cast<int>(line.text.size()), &measure,

@@ -5,7 +5,7 @@
 //   station_probe stop | esc | close
 //   station_probe kill               ends the program at once (a failed test's leftovers)
 //   station_probe answer yes|no|ok   the station's open message box: prints its text, presses the button
-//   station_probe rect               the status field's screen rectangle: "x y width height"
+//   station_probe rect               the window's screen rectangle: "x y width height"
 // Exit code 0, or 1 when the window (or the box) is not there.
 #include <windows.h>
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     }
     if (command == "rect") {
         RECT r{};
-        ::GetWindowRect(::GetDlgItem(window, IDC_STATION_STATUS), &r);
+        ::GetWindowRect(window, &r);
         std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }

@@ -187,6 +187,9 @@ TEST(StationEnd, ShowsTheSummaryInTheColourOfHowTheSeriesEnded) {
     leftAside.failures.push_back(Failed(2, Step::ReadBack, 3));
     SeriesSummary stopped = Summary(1, 0, 2);
     stopped.stopped = true;
+    SeriesSummary stoppedAside = Summary(1, 1, 3);
+    stoppedAside.stopped = true;
+    stoppedAside.failures.push_back(Failed(2, Step::PullAndPlug, -1, Msg::ReasonStopped, {}));
     SeriesSummary wrongFile = Summary(0, 1, 2);
     wrongFile.wrongFile = true;
     wrongFile.failures.push_back(Failed(1, Step::FileUserId, -1, Msg::ReasonUserId, {"5", "6"}));
@@ -196,6 +199,10 @@ TEST(StationEnd, ShowsTheSummaryInTheColourOfHowTheSeriesEnded) {
          {"2 provisioned, 1 failed", "The series is complete.", "Failed dongles (put aside):",
           "#2  2b000001  14:06:00  checking (block 3): the library failed (code ffffffff)"}},
         {stopped, Tone::Ended, {"1 provisioned, 0 failed", "The series ended before its count: 1 of 2 done."}},
+        // Ended short, and a dongle to put aside: red, with the window's own reason.
+        {stoppedAside, Tone::Failed,
+         {"1 provisioned, 1 failed", "The series ended before its count: 1 of 3 done.", "Failed dongles (put aside):",
+          "#2  2b000001  14:06:00  plugging again: abandoned by a second Stop"}},
         {wrongFile, Tone::Failed,
          {"0 provisioned, 1 failed",
           "The file is wrong: its User ID is not the UID the dongle got. Fix the file.",
