@@ -65,7 +65,7 @@ LRESULT MessageCall(CWnd* w, UINT, WPARAM wp, LPARAM lp) {
         return 0;
     } else if constexpr (M == WM_QUERYDRAGICON) {
         return reinterpret_cast<LRESULT>((self->*Fn)());
-    } else if constexpr (M == WM_ENABLE) {
+    } else if constexpr (M == WM_ENABLE || M == WM_ENDSESSION) {
         (self->*Fn)(static_cast<BOOL>(wp));
         return 0;
     } else if constexpr (M == WM_SETFOCUS || M == WM_KILLFOCUS) {
@@ -106,7 +106,8 @@ LRESULT CtlColorThunk(CWnd* w, UINT msg, WPARAM wp, LPARAM lp) {
 // A window message with its own cracker: WM_PAINT, WM_DESTROY, WM_CLOSE,
 // WM_SYSCOMMAND, WM_QUERYDRAGICON, WM_ENABLE, WM_SETFOCUS, WM_KILLFOCUS,
 // WM_SIZE (type, width, height), WM_KEYDOWN (key, repeat count, flags),
-// WM_TIMER (id), WM_GETMINMAXINFO (MINMAXINFO*).
+// WM_TIMER (id), WM_GETMINMAXINFO (MINMAXINFO*), WM_ENDSESSION (whether the
+// session ends).
 template <UINT M, auto Fn>
 constexpr MessageMapEntry OnMessage() {
     return {M, M, 0, 0, 0, &afx_detail::MessageCall<M, Fn>};

@@ -41,7 +41,8 @@ private:
 
 }  // namespace
 
-SeriesWorker::SeriesWorker() : wake(::CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+SeriesWorker::SeriesWorker()
+    : wake(::CreateEventA(nullptr, FALSE, FALSE, nullptr)), ended(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 SeriesWorker::~SeriesWorker() {
     // The program never leaves a series running: the window ends only after
@@ -54,6 +55,7 @@ SeriesWorker::~SeriesWorker() {
         thread.join();
     }
     if (wake) ::CloseHandle(wake);
+    if (ended) ::CloseHandle(ended);
 }
 
 void SeriesWorker::Start(DongleCalls& dongle, const SeriesPlan& plan, Clock& clock, LogSink& log, HWND target,
@@ -80,6 +82,7 @@ void SeriesWorker::Run(DongleCalls& dongle, const SeriesPlan& plan, Clock& clock
         e.fault = "unknown error";
         Push(std::move(e));
     }
+    if (ended) ::SetEvent(ended);
 }
 
 void SeriesWorker::Push(QueuedEvent event) {
@@ -102,6 +105,11 @@ int SeriesWorker::PressStop() {
     const int presses = stop.Press();
     if (wake) ::SetEvent(wake);
     return presses;
+}
+
+bool SeriesWorker::WaitEnded(DWORD milliseconds) {
+    if (!thread.joinable() || !ended) return true;
+    return ::WaitForSingleObject(ended, milliseconds) == WAIT_OBJECT_0;
 }
 
 void SeriesWorker::Join() {

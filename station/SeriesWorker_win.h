@@ -60,6 +60,9 @@ public:
     // Waits for the thread; the series has ended (its End was queued) when
     // the window calls this, so it returns at once.
     void Join();
+    // Waits up to this long for the series to end on its own thread; true
+    // once it has (or when it never started).
+    bool WaitEnded(DWORD milliseconds);
     bool Started() const { return thread.joinable(); }
 
 private:
@@ -67,7 +70,8 @@ private:
     void Push(QueuedEvent event);
 
     WindowStopFlag stop;
-    HANDLE wake = nullptr;  // set by Stop: the wait between two steps ends
+    HANDLE wake = nullptr;   // set by Stop: the wait between two steps ends
+    HANDLE ended = nullptr;  // set once the series' thread has nothing left to do
     HWND window = nullptr;
     UINT message = 0;
     std::mutex mutex;

@@ -10,6 +10,7 @@ const MessageMapEntry CStationWnd::messageEntries[] = {
     OnMessage<WM_GETMINMAXINFO, &CStationWnd::OnGetMinMaxInfo>(),
     OnMessage<WM_CLOSE, &CStationWnd::OnClose>(),
     OnMessage<WM_DESTROY, &CStationWnd::OnDestroy>(),
+    OnMessage<WM_ENDSESSION, &CStationWnd::OnEndSession>(),
     OnCommand<&CStationWnd::OnStop>(IDC_STATION_STOP, BN_CLICKED),
     OnAppMessage<CStationWnd::kSeriesMessage, &CStationWnd::OnSeriesEvents>(),
 };
@@ -205,6 +206,16 @@ void CStationWnd::OnClose() {
     // abandoned), and the program ends with the series.
     closeAsked = true;
     StopRequested();
+}
+
+void CStationWnd::OnEndSession(BOOL ending) {
+    // Logging off or shutting down ends the process once this returns: as
+    // when the console closes, the dongle in hand is abandoned before its next
+    // write, its record written and the series ended, within most of the few
+    // seconds the system gives.
+    if (!ending || view.Ended() || !worker.Started()) return;
+    while (worker.Presses() < 2) worker.PressStop();
+    worker.WaitEnded(4000);
 }
 
 void CStationWnd::CloseIfAsked() {

@@ -49,6 +49,7 @@ private:
     void OnGetMinMaxInfo(MINMAXINFO* info);
     void OnClose();
     void OnDestroy();
+    void OnEndSession(BOOL ending);
     void OnStop();
     LRESULT OnSeriesEvents(WPARAM, LPARAM);
 

@@ -96,6 +96,8 @@ at_least "$(share "$red")" 0.25 "red after a FAILED"
 [ "$(field failed)" = "Failed 1" ] || fail "failed after the second: $(field failed)"
 field recent | grep -qF "#2  " || fail "the list lacks #2: $(field recent)"
 emu detach 2 >/dev/null
+# After a failure only a removal counts: the next dongle once the window asks for it.
+until_field status "Plug in ONE new dongle."
 emu attach >/dev/null                      # dongle 3
 until_field status "Pull the dongle out"
 replug 3
