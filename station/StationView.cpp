@@ -231,7 +231,9 @@ std::string StationView::FailedText() const { return Say(Msg::StationFailed, {st
 std::string StationView::RecentHeading() const { return Say(Msg::StationRecent); }
 
 std::string StationView::RecentText(const RecentResult& line) const {
-    std::string text = "#" + std::to_string(line.seq) + "  ";
+    std::string text(1, '#');
+    text += std::to_string(line.seq);
+    text += "  ";
     if (!line.time.empty()) text += line.time + "  ";
     text += Say(line.ok ? Msg::WordOk : Msg::WordFailed);
     if (!line.ok && !line.step.empty()) text += "  " + line.step;
