@@ -142,7 +142,11 @@ void CStationWnd::Refresh() {
     recent.Show(list, kListBackground, kPlainText);
     SetWindowText(view.Title().c_str());
     stop.SetWindowText(view.StopLabel().c_str());
+    // A disabled button loses the keyboard focus: the window takes it, so
+    // that F11 and Esc still reach it as keys of their own.
+    const bool hadFocus = ::GetFocus() == stop.m_hWnd;
     stop.EnableWindow(view.StopEnabled());
+    if (!view.StopEnabled() && (hadFocus || !::GetFocus()) && ::GetActiveWindow() == m_hWnd) ::SetFocus(m_hWnd);
 }
 
 LRESULT CStationWnd::OnSeriesEvents(WPARAM, LPARAM) {
