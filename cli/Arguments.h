@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Host.h"
+#include "dongle/DongleBlocks.h"
 #include "cli/Output.h"
 #include "dongle/DongleCalls.h"
 
@@ -48,18 +49,31 @@ struct CommandSpec {
     CommandRun (*define)(CLI::App&);
 };
 
-// Reads an option's text into the typed variable it captured; returns the
-// reason when it refuses the text, else empty.
-using ReadValue = std::function<std::string(const std::string&)>;
-
-// Adds an option ("--uid") or, for a name without dashes ("UID"), an operand
-// whose text `read` takes. A refused text ends the parse with the reason.
-void AddValue(CLI::App& command, const std::string& name, const std::string& valueName, const std::string& help,
-              ReadValue read, bool required = false);
-// Adds an operand that takes one or more texts, each read by `read`.
-void AddValues(CLI::App& command, const std::string& name, const std::string& valueName, const std::string& help,
-               ReadValue read, bool required = false);
-void AddFlag(CLI::App& command, const std::string& name, bool& target, const std::string& help);
+// Typed options and operands, each bound to a variable of the command's own
+// and checked by CLI11 before the command runs. Numbers are plain decimal
+// digits (CLI11 alone would read "010" as eight and "0x10" as sixteen); a
+// refused text ends the parse with the option's name and the reason.
+enum class NumberRule {
+    UserId,  // a whole number in the 32-bit range, negative ones too
+    Block,   // 0 to 4
+    Count,   // 1 to a million
+};
+void AddOption(CLI::App& command, const char* name, const char* valueName, const char* help,
+               std::optional<int32_t>& target, NumberRule rule, bool required = false);
+// Seconds above 0, digits with an optional fraction ("30", "2.5").
+void AddSeconds(CLI::App& command, const char* name, const char* help, std::optional<double>& target);
+// A file's name: never empty.
+void AddFile(CLI::App& command, const char* name, const char* valueName, const char* help,
+             std::optional<std::string>& target);
+// Any text, the empty one too.
+void AddText(CLI::App& command, const char* name, const char* valueName, const char* help,
+             std::optional<std::string>& target);
+void AddChoice(CLI::App& command, const char* name, const char* help, ProtectMode& target);
+void AddChoice(CLI::App& command, const char* name, const char* help, std::optional<Lang>& target);
+void AddFlag(CLI::App& command, const char* name, bool& target, const char* help);
+// A required operand naming a file, and one that takes one or more of them.
+void AddOperand(CLI::App& command, const char* name, const char* help, std::string& target);
+void AddOperands(CLI::App& command, const char* name, const char* help, std::vector<std::string>& target);
 
 struct CommandLine {
     bool json = false;        // --json, also found when the rest does not parse

@@ -18,39 +18,6 @@
 namespace {
 
 
-// Readers of option texts into typed variables, with the tool's own strict rules.
-ReadValue UserIdInto(std::optional<int32_t>& target) {
-    return [&target](const std::string& text) -> std::string {
-        target = ParseUserIdArgument(text);
-        return target ? "" : "the user ID '" + text + "' is not a whole number in the 32-bit range";
-    };
-}
-
-ReadValue BlockInto(std::optional<int>& target) {
-    return [&target](const std::string& text) -> std::string {
-        target = ParseCount(text, kBlockCount - 1);
-        return target ? "" : "the block '" + text + "' is not 0 to " + std::to_string(kBlockCount - 1);
-    };
-}
-
-// The configuration file that provision and verify take as their operand.
-void AddConfigOperand(CLI::App& command, std::string& target) {
-    AddValue(
-        command, "CONFIG.RK2", "CONFIG.RK2", "the configuration file",
-        [&target](const std::string& text) -> std::string {
-            target = text;
-            return {};
-        },
-        true);
-}
-
-ReadValue TextInto(std::optional<std::string>& target, const char* what) {
-    return [&target, what](const std::string& text) -> std::string {
-        target = text;
-        return text.empty() && *what ? std::string(what) + " needs a file name" : "";
-    };
-}
-
 // 0 when a dongle is attached; otherwise the exit code after saying why. The
 // library's count means only "none" or "at least one".
 int NeedDongle(Output& out, DongleCalls& dongle) {
@@ -91,7 +58,7 @@ CommandRun Find(CLI::App&) {
 
 CommandRun Check(CLI::App& command) {
     auto uid = std::make_shared<std::optional<int32_t>>();
-    AddValue(command, "UID", "UID", "the user ID to look for", UserIdInto(*uid), true);
+    AddOption(command, "UID", "", "the user ID to look for", *uid, NumberRule::UserId, true);
     return [uid](Session& session) -> int {
         Output& out = session.out;
         int exitCode = 0;
@@ -123,10 +90,9 @@ struct ReadOptions {
 
 CommandRun Read(CLI::App& command) {
     auto options = std::make_shared<ReadOptions>();
-    AddValue(command, "--uid", "UID", "the user ID of the dongle (required)", UserIdInto(options->uid), true);
-    AddValue(command, "--block", "N", "only block N (0 to 4)", BlockInto(options->block));
-    AddValue(command, "--out", "FILE.RK2", "write all five blocks into this configuration file instead",
-             TextInto(options->out, "--out"));
+    AddOption(command, "--uid", "UID", "the user ID of the dongle (required)", options->uid, NumberRule::UserId, true);
+    AddOption(command, "--block", "N", "only block N (0 to 4)", options->block, NumberRule::Block);
+    AddFile(command, "--out", "FILE.RK2", "write all five blocks into this configuration file instead", options->out);
     return [options](Session& session) -> int {
         Output& out = session.out;
         const ReadOptions& o = *options;
@@ -192,11 +158,10 @@ struct WriteOptions {
 CommandRun Write(CLI::App& command) {
     auto options = std::make_shared<WriteOptions>();
     WriteOptions& o = *options;
-    AddValue(command, "--uid", "UID", "the user ID of the dongle (required)", UserIdInto(o.uid), true);
-    AddValue(command, "--block", "N", "the block, 0 to 4 (required)", BlockInto(o.block), true);
-    AddValue(command, "--text", "TEXT", "the text to write", TextInto(o.text, ""));
-    AddValue(command, "--text-file", "PATH", "the text to write, the file's bytes as they are",
-             TextInto(o.textFile, "--text-file"));
+    AddOption(command, "--uid", "UID", "the user ID of the dongle (required)", o.uid, NumberRule::UserId, true);
+    AddOption(command, "--block", "N", "the block, 0 to 4 (required)", o.block, NumberRule::Block, true);
+    AddText(command, "--text", "TEXT", "the text to write", o.text);
+    AddFile(command, "--text-file", "PATH", "the text to write, the file's bytes as they are", o.textFile);
     AddFlag(command, "--no-verify", o.noVerify, "do not read the block back");
     AddFlag(command, "--raw", o.raw, "write the bytes even when they are no text of the ANSI code page (949)");
     return [options](Session& session) -> int {
@@ -278,37 +243,16 @@ std::optional<Words> ReadOnlyRefusal(Console& console, bool yes, Lang lang) {
 CommandRun ProvisionCommand(CLI::App& command) {
     auto options = std::make_shared<ProvisionOptions>();
     ProvisionOptions& o = *options;
-    AddConfigOperand(command, o.config);
-    AddValue(command, "--protect", "rw|ro", "the data stays writable (rw, default) or becomes read-only (ro)",
-             [&o](const std::string& text) -> std::string {
-                 const std::optional<ProtectMode> mode = ParseProtectMode(text);
-                 if (!mode) return "--protect takes rw or ro, not '" + text + "'";
-                 o.protect = *mode;
-                 return {};
-             });
-    AddValue(command, "--count", "N", "stop once N dongles passed (default: until Ctrl+C)",
-             [&o](const std::string& text) -> std::string {
-                 o.count = ParseCount(text, 1000000);
-                 if (!o.count || *o.count == 0) return "--count takes a whole number from 1, not '" + text + "'";
-                 return {};
-             });
-    AddValue(command, "--log", "FILE", "the log file (default: provision.jsonl in the working directory)",
-             TextInto(o.log, "--log"));
-    AddValue(command, "--timeout", "SECONDS", "give up a wait for the operator after this long (default: never)",
-             [&o](const std::string& text) -> std::string {
-                 // A time-out of nothing would end the series before any dongle could come.
-                 o.timeoutSeconds = ParseSeconds(text);
-                 return o.timeoutSeconds && *o.timeoutSeconds > 0
-                            ? ""
-                            : "--timeout takes seconds above 0, not '" + text + "'";
-             });
+    AddOperand(command, "CONFIG.RK2", "the configuration file", o.config);
+    AddChoice(command, "--protect", "the data stays writable (rw, default) or becomes read-only (ro)", o.protect);
+    AddOption(command, "--count", "N", "stop once N dongles passed (default: until Ctrl+C)", o.count,
+              NumberRule::Count);
+    AddFile(command, "--log", "FILE", "the log file (default: provision.jsonl in the working directory)", o.log);
+    AddSeconds(command, "--timeout", "give up a wait for the operator after this long (default: never)",
+               o.timeoutSeconds);
     AddFlag(command, "--yes", o.yes, "confirm --protect ro without asking (for scripts)");
-    AddValue(command, "--lang", "ko|en",
-             "the operator's texts in Korean or English (default: the system's user interface language)",
-             [&o](const std::string& text) -> std::string {
-                 o.lang = ParseLang(text);
-                 return o.lang ? "" : "--lang takes ko or en, not '" + text + "'";
-             });
+    AddChoice(command, "--lang",
+              "the operator's texts in Korean or English (default: the system's user interface language)", o.lang);
     AddFlag(command, "--quiet", o.quiet, "no error beep when a dongle fails");
     AddFlag(command, "--verbose", o.verbose, "the hardware value, the UID and the blocks' CRC-32s under each result");
     AddFlag(command, "--raw", o.raw, "write the file's texts even when they are no text of the ANSI code page (949)");
@@ -357,16 +301,9 @@ CommandRun ProvisionCommand(CLI::App& command) {
 CommandRun ReportCommand(CLI::App& command) {
     auto options = std::make_shared<ReportOptions>();
     ReportOptions& o = *options;
-    AddValues(
-        command, "LOG.jsonl", "LOG.jsonl", "the provisioning logs, one or more",
-        [&o](const std::string& text) -> std::string {
-            if (text.empty()) return "a log needs a file name";
-            o.logs.push_back(text);
-            return {};
-        },
-        true);
-    AddValue(command, "--html", "FILE", "also write the report as one self-contained page", TextInto(o.html, "--html"));
-    AddValue(command, "--csv", "FILE", "also write every record as a CSV table", TextInto(o.csv, "--csv"));
+    AddOperands(command, "LOG.jsonl", "the provisioning logs, one or more", o.logs);
+    AddFile(command, "--html", "FILE", "also write the report as one self-contained page", o.html);
+    AddFile(command, "--csv", "FILE", "also write every record as a CSV table", o.csv);
     return [options](Session& session) -> int { return RunReport(*options, session.host, session.out); };
 }
 
@@ -378,8 +315,9 @@ struct VerifyOptions {
 CommandRun VerifyCommand(CLI::App& command) {
     auto options = std::make_shared<VerifyOptions>();
     VerifyOptions& o = *options;
-    AddConfigOperand(command, o.config);
-    AddValue(command, "--uid", "UID", "open the dongle by this user ID instead of the file's", UserIdInto(o.uid));
+    AddOperand(command, "CONFIG.RK2", "the configuration file", o.config);
+    AddOption(command, "--uid", "UID", "open the dongle by this user ID instead of the file's", o.uid,
+              NumberRule::UserId);
     return [options](Session& session) -> int {
         Output& out = session.out;
         Host& host = session.host;

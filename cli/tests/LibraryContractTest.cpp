@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 
+#include "ModelLibrary.h"
 #include "ScriptedLibrary.h"
 #include "emulator/core/Emulator.h"
 #include "emulator/core/StateStore.h"
@@ -118,10 +119,45 @@ private:
     rk2emu::Emulator emulator{statePath};
 };
 
-enum class Kind { Scripted, Emulator };
+// The series' model of the library, held to the same cases: what the series'
+// property test proves is proved against a library that meets the contract.
+class ModelBench final : public Bench {
+public:
+    ModelBench(const Choices& c, int dongles) : library(ModelChoice(c)) {
+        for (int i = 0; i < dongles; ++i) {
+            ModelDongle dongle;
+            dongle.name = "d" + std::to_string(i);
+            const int id = library.Add(dongle);
+            library.Plug(id, true);
+        }
+    }
+    DongleCalls& Calls() override { return library; }
+    void Plug(int dongle, bool in) override {
+        if (in && library.dongles.at(dongle).attached) library.Plug(dongle, false);
+        library.Plug(dongle, in);
+    }
+
+private:
+    static LibraryChoice ModelChoice(const Choices& c) {
+        LibraryChoice choice;
+        choice.fill = c.fill == Fill::PerDongle ? LibraryChoice::Fill::PerDongle
+                      : c.fill == Fill::Zero    ? LibraryChoice::Fill::Zero
+                                                : LibraryChoice::Fill::NewEachCall;
+        choice.firstHandle = c.handlesFromZero ? 0 : 1;
+        choice.reuseHandles = c.handlesFromZero;
+        choice.positiveSuccess = c.positiveSuccess;
+        choice.findSaysOne = c.findSaysOne;
+        choice.uidAtOnce = c.uidAtOnce;
+        return choice;
+    }
+    ModelLibrary library;
+};
+
+enum class Kind { Scripted, Emulator, Model };
 
 std::unique_ptr<Bench> MakeBench(Kind kind, const Choices& choices, int dongles) {
     if (kind == Kind::Scripted) return std::make_unique<ScriptedBench>(choices, dongles);
+    if (kind == Kind::Model) return std::make_unique<ModelBench>(choices, dongles);
     return std::make_unique<EmulatorBench>(choices, dongles);
 }
 
@@ -377,7 +413,10 @@ const ContractCase kCases[] = {
 };
 
 // Readable parameters in failure messages.
-void PrintTo(Kind kind, std::ostream* out) { *out << (kind == Kind::Scripted ? "scripted" : "emulator"); }
+const char* KindName(Kind kind) {
+    return kind == Kind::Scripted ? "Scripted" : kind == Kind::Model ? "Model" : "Emulator";
+}
+void PrintTo(Kind kind, std::ostream* out) { *out << KindName(kind); }
 void PrintTo(const Choices& choices, std::ostream* out) { *out << choices.name; }
 void PrintTo(const ContractCase& contractCase, std::ostream* out) { *out << contractCase.name; }
 
@@ -390,12 +429,11 @@ TEST_P(LibraryContract, Holds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Both, LibraryContract,
-    ::testing::Combine(::testing::Values(Kind::Scripted, Kind::Emulator), ::testing::ValuesIn(kChoices),
+    Every, LibraryContract,
+    ::testing::Combine(::testing::Values(Kind::Scripted, Kind::Emulator, Kind::Model), ::testing::ValuesIn(kChoices),
                        ::testing::ValuesIn(kCases)),
     [](const auto& info) {
-        const bool scripted = std::get<Kind>(info.param) == Kind::Scripted;
-        return std::string(scripted ? "Scripted_" : "Emulator_") + std::get<Choices>(info.param).name + "_" +
+        return std::string(KindName(std::get<Kind>(info.param))) + "_" + std::get<Choices>(info.param).name + "_" +
                std::get<ContractCase>(info.param).name;
     });
 

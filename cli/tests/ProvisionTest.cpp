@@ -49,41 +49,16 @@ std::vector<Op> MainRoad(uint32_t hid) {
     return {{Op::Detach, hid}, {Op::Attach, hid}, {Op::Detach, hid}};
 }
 
-// The station's console: what it shows is kept, and each line also goes to
-// standard error's text, where the tests' operators listen.
-struct Screen final : StationConsole {
-    ScriptedHost::Recorder& err;
-    std::vector<std::vector<Piece>> lines;
-    std::vector<std::string> titles;
-    int beeps = 0;
-
-    explicit Screen(ScriptedHost::Recorder& err) : err(err) {}
-    void Line(std::span<const Piece> pieces) override {
-        lines.emplace_back(pieces.begin(), pieces.end());
-        err.Err(Joined(lines.back()));
-    }
-    void Title(std::string_view text) override { titles.emplace_back(text); }
-    void Beep() override { ++beeps; }
-    bool IsConsole() override { return true; }
-
-    static std::string Joined(const std::vector<Piece>& pieces) {
-        std::string text;
-        for (const Piece& piece : pieces) text += piece.text;
-        return text;
-    }
-    // The lines that begin with the result's word.
-    std::vector<std::string> Results() const {
-        std::vector<std::string> found;
-        for (const auto& line : lines)
-            if (line.size() == 2 && (line[0].text == "OK" || line[0].text == "FAILED")) found.push_back(Joined(line));
-        return found;
-    }
-};
+RecordingScreen Echoing(Console& console) {
+    RecordingScreen screen;
+    screen.echo = &console;
+    return screen;
+}
 
 struct Series {
     ScriptedLibrary library;
     ScriptedHost host{library};
-    Screen screen{host.console};
+    RecordingScreen screen = Echoing(host.console);
     SeriesPlan plan = TestPlan();
     StationOptions display;
     SeriesSummary summary;
@@ -976,13 +951,13 @@ TEST(ProvisionStation, OneShortLinePerDongleTheTallyInTheTitleAndABeepPerFailure
                                                    "FAILED  #2  1 of 3  writing, put it aside",
                                                    "OK      #3  2 of 3  09:00:00", "OK      #4  3 of 3  09:00:00"};
         EXPECT_EQ(run.screen.Results(), expected) << run.host.console.err;
-        for (const auto& line : run.screen.lines) {
-            if (line.size() != 2 || (line[0].text != "OK" && line[0].text != "FAILED")) {
-                for (const Piece& piece : line) EXPECT_EQ(piece.colour, Colour::Plain) << piece.text;
+        for (const RecordingScreen::Written& line : run.screen.lines) {
+            if (!line.IsResult()) {
+                for (const Piece& piece : line.pieces) EXPECT_EQ(piece.colour, Colour::Plain) << piece.text;
                 continue;
             }
-            EXPECT_EQ(line[0].colour, line[0].text == "OK" ? Colour::Good : Colour::Bad);
-            EXPECT_EQ(line[1].colour, Colour::Plain);
+            EXPECT_EQ(line.pieces[0].colour, line.pieces[0].text == "OK" ? Colour::Good : Colour::Bad);
+            EXPECT_EQ(line.pieces[1].colour, Colour::Plain);
         }
         ASSERT_FALSE(run.screen.titles.empty());
         EXPECT_EQ(run.screen.titles.front(), "Veltor: 0 of 3 ok, 0 failed");

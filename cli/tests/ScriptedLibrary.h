@@ -5,6 +5,7 @@
 // answered at chosen calls, and an operator who acts while the tool sleeps.
 // Every call is recorded.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,12 +108,85 @@ private:
     size_t nextStep = 0;
 };
 
-// A console, clock, stop flag, log and platform that record everything.
+// The station's console that keeps what it is shown: each line's pieces, the
+// titles, the beeps; each line also goes to `echo`'s standard error when set,
+// where the tests' operators listen.
+struct RecordingScreen final : StationConsole {
+    struct Written {
+        std::vector<Piece> pieces;
+        std::string Text() const {
+            std::string text;
+            for (const Piece& piece : pieces) text += piece.text;
+            return text;
+        }
+        // A result line: its word ("OK", "FAILED") and the rest.
+        bool IsResult() const {
+            return pieces.size() == 2 && (pieces[0].text == "OK" || pieces[0].text == "FAILED");
+        }
+    };
+    std::vector<Written> lines;
+    std::vector<std::string> titles;
+    int beeps = 0;
+    Console* echo = nullptr;
+
+    void Line(std::span<const Piece> pieces) override {
+        lines.push_back({{pieces.begin(), pieces.end()}});
+        if (echo) echo->Err(lines.back().Text());
+    }
+    void Title(std::string_view text) override { titles.emplace_back(text); }
+    void Beep() override { ++beeps; }
+    bool IsConsole() override { return true; }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const Written& line : lines) texts.push_back(line.Text());
+        return texts;
+    }
+    std::vector<std::string> Results() const {
+        std::vector<std::string> found;
+        for (const Written& line : lines)
+            if (line.IsResult()) found.push_back(line.Text());
+        return found;
+    }
+    bool Coloured() const {
+        for (const Written& line : lines)
+            for (const Piece& piece : line.pieces)
+                if (piece.colour != Colour::Plain) return true;
+        return false;
+    }
+};
+
+// A console, clock, stop flag, log and platform that record everything, with
+// the few answers a test sets: a person at the console, a standard output
+// that fails, Ctrl+C that cannot be caught, a code page, another series.
 struct ScriptedHost {
     struct Recorder final : Console {
         std::string out, err;
+        std::string outFailure;
+        bool interactive = false;
+        std::vector<std::optional<std::string>> answers;  // a person's, in turn; nothing: the console closed
+        std::vector<std::string> asked;
+        RecordingScreen screen;
+        bool hasScreen = false;  // the station's lines go to `screen`, else plainly to `err`
+        Lang uiLanguage = Lang::En;
+        bool colourWanted = false;
+        std::vector<Lang> used;  // each UseLanguage
+
         void Out(std::string_view bytes) override { out += bytes; }
         void Err(std::string_view line) override { (err += line) += '\n'; }
+        std::string OutFailure() const override { return outFailure; }
+        bool IsInteractive() const override { return interactive; }
+        std::optional<std::string> Ask(std::string_view question) override {
+            asked.emplace_back(question);
+            if (answers.empty()) return std::nullopt;
+            std::optional<std::string> answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
+        StationConsole* Screen() override { return hasScreen ? &screen : nullptr; }
+        Lang UiLanguage() const override { return uiLanguage; }
+        bool ColourWanted() override { return colourWanted; }
+        void UseLanguage(Lang lang) override { used.push_back(lang); }
     } console;
     struct Time final : Clock {
         ScriptedLibrary* library = nullptr;
@@ -132,8 +206,10 @@ struct ScriptedHost {
     struct Flag final : StopFlag {
         bool set = false;  // pressed once
         int presses = 0;
+        std::string unwatched;  // set: Ctrl+C cannot be caught, for this reason
         bool IsSet() const override { return set || presses > 0; }
         int Presses() const override { return presses > 0 ? presses : set ? 1 : 0; }
+        std::string Unwatched() const override { return unwatched; }
     } stop;
     struct Log final : LogSink {
         std::vector<std::string> lines;
@@ -201,10 +277,30 @@ struct ScriptedHost {
         }
         std::string ComputerName() override { return computerName; }
         std::unique_ptr<LogSink> OpenLog(const std::string&, std::string& reason) override;
+        // Code page texts and their UTF-8; any other byte above 127 is no text.
+        std::map<std::string, std::string> codePage;
         std::optional<std::string> AnsiToUtf8(std::string_view text) override {
-            for (unsigned char c : text)
-                if (c >= 0x80) return std::nullopt;
-            return std::string(text);
+            std::string utf8;
+            for (size_t i = 0; i < text.size();) {
+                auto known = std::find_if(codePage.begin(), codePage.end(), [&](const auto& entry) {
+                    return text.substr(i, entry.first.size()) == entry.first;
+                });
+                if (known != codePage.end()) {
+                    utf8 += known->second;
+                    i += known->first.size();
+                } else if (static_cast<unsigned char>(text[i]) >= 0x80) {
+                    return std::nullopt;
+                } else {
+                    utf8 += text[i++];
+                }
+            }
+            return utf8;
+        }
+        std::optional<std::string> heldBy;  // set: another series holds the station
+        std::unique_ptr<StationClaim> ClaimStation(std::string_view, std::string& held) override {
+            if (!heldBy) return std::make_unique<StationClaim>();
+            held = *heldBy;
+            return nullptr;
         }
         LogSink* sharedLog = nullptr;
     } platform;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedLibrary.h"
 #include "cli/series/Station.h"
 
 namespace {
@@ -250,27 +251,9 @@ TEST(StationResultLine, StaysUnderSixtyColumns) {
     }
 }
 
-struct RecordingConsole final : StationConsole {
-    struct Written {
-        std::vector<Piece> pieces;
-        std::string Text() const {
-            std::string text;
-            for (const Piece& piece : pieces) text += piece.text;
-            return text;
-        }
-    };
-    std::vector<Written> lines;
-    std::vector<std::string> titles;
-    int beeps = 0;
-
-    void Line(std::span<const Piece> pieces) override { lines.push_back({{pieces.begin(), pieces.end()}}); }
-    void Title(std::string_view text) override { titles.emplace_back(text); }
-    void Beep() override { ++beeps; }
-    bool IsConsole() override { return true; }
-};
 
 TEST(StationSeries, ResultsColourTheWordCountGoodDonglesAndBeepOnFailures) {
-    RecordingConsole console;
+    RecordingScreen console;
     Station station(console, {Lang::En, true, false, false, 100});
     station.ShowTitle();
     EXPECT_EQ(console.titles.back(), "Veltor: 0 of 100 ok, 0 failed");
@@ -301,7 +284,7 @@ TEST(StationSeries, ResultsColourTheWordCountGoodDonglesAndBeepOnFailures) {
 }
 
 TEST(StationSeries, QuietPlainAndVerbose) {
-    RecordingConsole console;
+    RecordingScreen console;
     Station station(console, {Lang::Ko, false, true, true, 0});
     station.Result(Good(1));
     station.Result(Bad(2, Step::Reopen, -1, "새 UID로 응답하지 않음"));
@@ -322,7 +305,7 @@ TEST(StationSeries, QuietPlainAndVerbose) {
 }
 
 TEST(StationSeries, CtrlCIsExplainedOnceAndQuestionsSplitIntoLines) {
-    RecordingConsole console;
+    RecordingScreen console;
     Station station(console, {Lang::En, true, false, false, 0});
     station.StopPressed();
     station.StopPressed();
@@ -334,7 +317,7 @@ TEST(StationSeries, CtrlCIsExplainedOnceAndQuestionsSplitIntoLines) {
     ASSERT_EQ(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[1].Text(), "Type yes and press Enter to go on:");
 
-    RecordingConsole clean;
+    RecordingScreen clean;
     Station empty(clean, {Lang::En, true, false, false, 0});
     empty.Summary();
     ASSERT_EQ(clean.lines.size(), 1u);  // no heading over an empty list

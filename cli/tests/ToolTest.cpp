@@ -28,165 +28,14 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The scripted console, stop flag and platform, with the few answers a test
-// sets: a console a person answers at, a standard output that fails, Ctrl+C
-// that cannot be caught, a code page, another series running.
-struct OwnConsole final : Console {
-    Console& inner;
-    std::string outFailure;
-    bool interactive = false;
-    std::vector<std::optional<std::string>> answers;
-    std::vector<std::string> asked;
-    explicit OwnConsole(Console& inner) : inner(inner) {}
-    void Out(std::string_view bytes) override { inner.Out(bytes); }
-    void Err(std::string_view line) override { inner.Err(line); }
-    std::string OutFailure() const override { return outFailure; }
-    bool IsInteractive() const override { return interactive; }
-    std::optional<std::string> Ask(std::string_view question) override {
-        asked.emplace_back(question);
-        if (answers.empty()) return std::nullopt;
-        std::optional<std::string> answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    // The station's side: a screen that records, the system's language, colour.
-    struct Screen final : StationConsole {
-        std::vector<std::string> lines;
-        std::vector<std::string> titles;
-        int beeps = 0;
-        bool coloured = false;
-        void Line(std::span<const Piece> pieces) override {
-            std::string line;
-            for (const Piece& piece : pieces) {
-                line += piece.text;
-                coloured = coloured || piece.colour != Colour::Plain;
-            }
-            lines.push_back(line);
-        }
-        void Title(std::string_view text) override { titles.emplace_back(text); }
-        void Beep() override { ++beeps; }
-        bool IsConsole() override { return true; }
-    } screen;
-    bool hasScreen = false;
-    Lang uiLanguage = Lang::En;
-    bool colourWanted = false;
-    std::vector<Lang> used;
-    StationConsole* Screen() override { return hasScreen ? &screen : nullptr; }
-    Lang UiLanguage() const override { return uiLanguage; }
-    bool ColourWanted() override { return colourWanted; }
-    void UseLanguage(Lang lang) override { used.push_back(lang); }
-};
-
-struct OwnStop final : StopFlag {
-    StopFlag& inner;
-    std::string unwatched;
-    explicit OwnStop(StopFlag& inner) : inner(inner) {}
-    bool IsSet() const override { return inner.IsSet(); }
-    std::string Unwatched() const override { return unwatched; }
-};
-
-// The scripted library as another library that meets the same contract might
-// answer: handles from 0, success as any non-negative number, an opened
-// dongle's filled value 0 or new at every call, "1" for any number attached.
-struct OtherLibrary final : DongleCalls {
-    DongleCalls& inner;
-    enum class Fill { Inner, Zero, NewEachCall } fill = Fill::Inner;
-    bool handlesFromZero = false;
-    bool positiveSuccess = false;
-    bool findSaysOne = false;
-    int32_t filled = 0;
-    explicit OtherLibrary(DongleCalls& inner) : inner(inner) {}
-    int32_t Shift() const { return handlesFromZero ? 1 : 0; }
-    int32_t Success(int32_t result, int32_t positive) const {
-        return result >= 0 && positiveSuccess ? positive : result;
-    }
-    bool IsPresent(DongleEntry entry) const override { return inner.IsPresent(entry); }
-    int32_t Find() override {
-        const int32_t count = inner.Find();
-        return findSaysOne && count > 0 ? 1 : count;
-    }
-    int32_t Open(int32_t mode, int32_t uid, int32_t* hid) override {
-        const int32_t handle = inner.Open(mode, uid, hid);
-        if (fill == Fill::Zero) *hid = 0;
-        if (fill == Fill::NewEachCall) *hid = ++filled;
-        return handle >= 0 ? handle - Shift() : handle;
-    }
-    int32_t Close(int32_t handle) override { return Success(inner.Close(handle + Shift()), 1); }
-    int32_t GenUid(int32_t handle, int32_t* uid, char* seed65, int32_t protect) override {
-        return Success(inner.GenUid(handle + Shift(), uid, seed65, protect), 7);
-    }
-    int32_t Read(int32_t handle, int32_t block, char* buf513) override {
-        return Success(inner.Read(handle + Shift(), block, buf513), 512);
-    }
-    int32_t Write(int32_t handle, int32_t block, char* buf513) override {
-        return Success(inner.Write(handle + Shift(), block, buf513), 512);
-    }
-};
-
-struct OwnPlatform final : Platform {
-    Platform& inner;
-    DongleCalls* library = nullptr;  // set: loaded in place of the scripted library
-    std::map<std::string, std::string> codePage;  // code page text -> UTF-8, when set
-    std::optional<std::string> heldBy;            // set: another series runs
-    explicit OwnPlatform(Platform& inner) : inner(inner) {}
-    LoadedLibrary LoadDongleLibrary(const std::string& path) override {
-        if (library) return {library, {}};
-        return inner.LoadDongleLibrary(path);
-    }
-    bool ReadConfig(const std::string& path, ConfigRecord& record, std::string& reason) override {
-        return inner.ReadConfig(path, record, reason);
-    }
-    bool WriteConfig(const std::string& path, const ConfigRecord& record, std::string& reason) override {
-        return inner.WriteConfig(path, record, reason);
-    }
-    std::optional<std::string> ReadFile(const std::string& path, std::string& reason) override {
-        return inner.ReadFile(path, reason);
-    }
-    bool IsMissing(const std::string& path) override { return inner.IsMissing(path); }
-    bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason) override {
-        return inner.WriteFile(path, bytes, reason);
-    }
-    std::string ComputerName() override { return inner.ComputerName(); }
-    std::unique_ptr<LogSink> OpenLog(const std::string& path, std::string& reason) override {
-        return inner.OpenLog(path, reason);
-    }
-    std::optional<std::string> AnsiToUtf8(std::string_view text) override {
-        std::string utf8;
-        for (size_t i = 0; i < text.size();) {
-            auto known = std::find_if(codePage.begin(), codePage.end(),
-                                      [&](const auto& entry) { return text.substr(i, entry.first.size()) == entry.first; });
-            if (known != codePage.end()) {
-                utf8 += known->second;
-                i += known->first.size();
-            } else if (static_cast<unsigned char>(text[i]) >= 0x80) {
-                return std::nullopt;
-            } else {
-                utf8 += text[i++];
-            }
-        }
-        return utf8;
-    }
-    std::unique_ptr<StationClaim> ClaimStation(std::string_view holder, std::string& held) override {
-        if (heldBy) {
-            held = *heldBy;
-            return nullptr;
-        }
-        return inner.ClaimStation(holder, held);
-    }
-};
-
 struct Tool {
     ScriptedLibrary library;
     ScriptedHost host{library};
-    OwnConsole console{host.console};
-    OwnStop stop{host.stop};
-    OwnPlatform platform{host.platform};
-    Host own{console, host.clock, stop, platform};
     Tool() {
         library.Add(0x2b000001).uid = -2;
         std::strcpy(library.dongles[0].blocks[1], "hello\r\nworld");
     }
-    int Run(std::vector<std::string> args) { return RunTool(args, own); }
+    int Run(std::vector<std::string> args) { return RunTool(args, host.host); }
     // A file that provisions, and an operator who re-plugs the dongle.
     void GoodSeries() {
         ConfigRecord file;
@@ -234,7 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"ReadJson", {"--json", "read", "--uid", "-2", "--block", "1"}, 0,
                  "\"blocks\":[{\"block\":1,\"text\":\"hello\\r\\nworld\",\"hex\":\"68656c6c6f0d0a776f726c64\",\"bytes\":12}]",
                  true},
-        ExitCase{"ReadBlockOutOfRange", {"read", "--uid", "-2", "--block", "5"}, 2, "not 0 to 4", false},
+        ExitCase{"ReadBlockOutOfRange", {"read", "--uid", "-2", "--block", "5"}, 2, "--block: Value 5 not in range 0 to 4",
+                 false},
+        // Numbers are decimal: CLI11 alone would read "010" as octal and "0x1" as hex.
+        ExitCase{"ReadBlockLeadingZero", {"read", "--uid", "-2", "--block", "01"}, 0, "hello\r\nworld", true},
+        ExitCase{"ReadBlockHex", {"read", "--uid", "-2", "--block", "0x1"}, 2, "the block '0x1' is not a whole number",
+                 false},
+        ExitCase{"CheckOctalLooking", {"check", "-010"}, 4, "user ID -10: no attached dongle", true},
+        ExitCase{"FlagTwice", {"provision", "good.RK2", "--yes", "--yes"}, 2, "option --yes given twice", false},
+        ExitCase{"ProtectNumber", {"provision", "good.RK2", "--protect", "1"}, 2, "--protect: 1 not in {rw,ro}", false},
+        ExitCase{"ProvisionHelpNamesTheOperandOnce", {"provision", "--help"}, 0, "  CONFIG.RK2 REQUIRED", false},
+        ExitCase{"ReportHelpNamesTheOperandOnce", {"report", "--help"}, 0, "  LOG.jsonl ... REQUIRED", false},
         ExitCase{"ReadNobodyHasIt", {"read", "--uid", "7"}, 4,
                  "no attached dongle has user ID 7 (RY2_Open code ee000012)", true},
         ExitCase{"WriteNobodyHasIt", {"write", "--uid", "7", "--block", "0", "--text", "a"}, 4,
@@ -253,13 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"ProvisionFileMissing", {"provision", "missing.RK2"}, 2,
                  "refused missing.RK2, nothing written: no such file", false},
         ExitCase{"ProtectNotRwOrRo", {"provision", "good.RK2", "--protect", "rx"}, 2,
-                 "--protect takes rw or ro", false},
+                 "--protect: rx not in {rw,ro}", false},
         ExitCase{"CountZero", {"provision", "good.RK2", "--count", "0"}, 2,
-                 "--count takes a whole number from 1", false},
+                 "--count: Value 0 not in range 1 to 1000000", false},
         ExitCase{"TimeoutZero", {"provision", "good.RK2", "--timeout", "0"}, 2,
-                 "--timeout takes seconds above 0, not '0'", false},
+                 "--timeout: takes seconds above 0, not '0'", false},
         ExitCase{"TimeoutZeroFraction", {"provision", "good.RK2", "--timeout", "0.0"}, 2,
-                 "--timeout takes seconds above 0", false},
+                 "--timeout: takes seconds above 0", false},
         ExitCase{"HelpBusyCode", {"--help"}, 0, "  5  another series holds the station", false},
         ExitCase{"UnknownCommand", {"frobnicate"}, 2, "unknown command 'frobnicate'", false},
         ExitCase{"OptionOfAnotherCommand", {"find", "--uid", "1"}, 2, "unknown option '--uid' for find", false},
@@ -361,7 +220,7 @@ TEST(Tool, ProvisionRefusesInTheOperatorsLanguage) {
          [](Tool& tool) { std::memset(tool.host.platform.configs["good.RK2"].blockBytes[2], 'x', kBlockBufferSize); },
          {}, kExitUsage, "good.RK2 파일로는 시작하지 않습니다. 아무것도 쓰지 않았습니다: 블록 2: the text has 513",
          "refused good.RK2, nothing written: block 2: the text has 513 bytes"},
-        {"another series holds the station", [](Tool& tool) { tool.platform.heldBy = "process 42"; }, {}, kExitBusy,
+        {"another series holds the station", [](Tool& tool) { tool.host.platform.heldBy = "process 42"; }, {}, kExitBusy,
          "다른 시리즈가 진행 중입니다 (process 42)", "another provision is running on this machine (process 42)"},
         {"no library", [](Tool& tool) { tool.host.platform.libraryError = "cannot load the library Rockey2.dll"; },
          {}, kExitLibrary, "veltor-cli: cannot load the library Rockey2.dll", "cannot load the library Rockey2.dll"},
@@ -422,28 +281,24 @@ TEST(Tool, OptionsThatChangeWhatReachesTheDongle) {
 // The one-shot commands rely on nothing but the library's contract: each
 // free choice of a library gives the same answers.
 TEST(Tool, OneShotCommandsWorkWithAnyLibraryThatMeetsTheContract) {
+    using Fill = LibraryChoices::Fill;
+    using Handles = LibraryChoices::Handles;
     struct Choice {
         const char* name;
-        OtherLibrary::Fill fill;
-        bool handlesFromZero, positiveSuccess, findSaysOne;
+        LibraryChoices choices;
     };
     const Choice choices[] = {
-        {"as scripted", OtherLibrary::Fill::Inner, false, false, false},
-        {"handles from 0", OtherLibrary::Fill::Inner, true, false, false},
-        {"success as a positive number", OtherLibrary::Fill::Inner, false, true, false},
-        {"filled value 0", OtherLibrary::Fill::Zero, false, false, false},
-        {"filled value new at every call", OtherLibrary::Fill::NewEachCall, false, false, false},
-        {"all at once", OtherLibrary::Fill::Zero, true, true, true},
+        {"as scripted", {}},
+        {"handles from 0, the lowest free", {.handles = Handles::LowestFree}},
+        {"success as a positive number", {.positiveSuccess = true}},
+        {"filled value 0", {.fill = Fill::Zero}},
+        {"filled value new at every call", {.fill = Fill::NewEachCall}},
+        {"all at once", {Fill::Zero, Handles::LowestFree, true, true, true}},
     };
     for (const Choice& choice : choices) {
         Tool tool;
         tool.library.Add(0x2b000002).uid = 77;  // two attached, the library may say 1
-        OtherLibrary other(tool.library);
-        other.fill = choice.fill;
-        other.handlesFromZero = choice.handlesFromZero;
-        other.positiveSuccess = choice.positiveSuccess;
-        other.findSaysOne = choice.findSaysOne;
-        tool.platform.library = &other;
+        tool.library.choices = choice.choices;
         EXPECT_EQ(tool.Run({"find"}), kExitOk) << choice.name;
         EXPECT_EQ(tool.Run({"check", "-2"}), kExitOk) << choice.name;
         EXPECT_EQ(tool.Run({"check", "5"}), kExitNoDongle) << choice.name;
@@ -478,15 +333,15 @@ TEST(Tool, AReadOnlySeriesStartsOnlyOnceConfirmed) {
     for (const Case& c : cases) {
         Tool tool;
         tool.GoodSeries();
-        tool.console.interactive = c.interactive;
-        tool.console.answers = c.answers;
+        tool.host.console.interactive = c.interactive;
+        tool.host.console.answers = c.answers;
         std::vector<std::string> args = {"provision", "good.RK2", "--protect", "ro", "--count", "1"};
         if (c.yes) args.push_back("--yes");
         EXPECT_EQ(tool.Run(args), c.exitCode) << c.name << tool.host.console.err;
         EXPECT_TRUE(Has(tool.host.console.out + tool.host.console.err, c.says)) << c.name << tool.host.console.err;
-        EXPECT_EQ(tool.console.asked.size(), c.interactive && !c.yes ? 1u : 0u) << c.name;
-        if (!tool.console.asked.empty()) {
-            EXPECT_EQ(tool.console.asked[0], Text(Lang::En, Msg::ConfirmReadOnly));
+        EXPECT_EQ(tool.host.console.asked.size(), c.interactive && !c.yes ? 1u : 0u) << c.name;
+        if (!tool.host.console.asked.empty()) {
+            EXPECT_EQ(tool.host.console.asked[0], Text(Lang::En, Msg::ConfirmReadOnly));
         }
         EXPECT_EQ(tool.library.dongles[0].readOnly, c.exitCode == kExitOk) << c.name;
         if (c.exitCode != kExitOk) {
@@ -495,9 +350,9 @@ TEST(Tool, AReadOnlySeriesStartsOnlyOnceConfirmed) {
     }
     Tool tool;  // rw asks nothing
     tool.GoodSeries();
-    tool.console.interactive = true;
+    tool.host.console.interactive = true;
     EXPECT_EQ(tool.Run({"provision", "good.RK2", "--count", "1"}), kExitOk);
-    EXPECT_TRUE(tool.console.asked.empty());
+    EXPECT_TRUE(tool.host.console.asked.empty());
 }
 
 // The station's texts follow the system's language unless --lang says
@@ -517,26 +372,26 @@ TEST(Tool, ProvisionSpeaksThroughTheStationInTheOperatorsLanguage) {
     for (const Case& c : cases) {
         Tool tool;
         tool.GoodSeries();
-        tool.console.hasScreen = true;
-        tool.console.uiLanguage = c.system;
-        tool.console.colourWanted = true;
+        tool.host.console.hasScreen = true;
+        tool.host.console.uiLanguage = c.system;
+        tool.host.console.colourWanted = true;
         std::vector<std::string> args = {"provision", "good.RK2", "--count", "1", "--quiet"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         EXPECT_EQ(tool.Run(args), kExitOk) << c.name << tool.host.console.err;
-        EXPECT_EQ(tool.console.used, std::vector<Lang>{c.expected}) << c.name;
-        const std::vector<std::string>& lines = tool.console.screen.lines;
+        EXPECT_EQ(tool.host.console.used, std::vector<Lang>{c.expected}) << c.name;
+        const std::vector<std::string> lines = tool.host.console.screen.Texts();
         EXPECT_TRUE(std::find(lines.begin(), lines.end(), Text(c.expected, Msg::Writing)) != lines.end())
             << c.name << (lines.empty() ? "" : lines[0]);
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return Has(line, "OK"); }))
             << c.name;
-        EXPECT_TRUE(tool.console.screen.coloured) << c.name;
-        EXPECT_FALSE(tool.console.screen.titles.empty()) << c.name;
+        EXPECT_TRUE(tool.host.console.screen.Coloured()) << c.name;
+        EXPECT_FALSE(tool.host.console.screen.titles.empty()) << c.name;
         EXPECT_TRUE(tool.host.console.err.empty()) << c.name << tool.host.console.err;  // all on the screen
     }
     Tool tool;
     tool.GoodSeries();
     EXPECT_EQ(tool.Run({"provision", "good.RK2", "--lang", "de"}), kExitUsage);
-    EXPECT_TRUE(Has(tool.host.console.err, "--lang takes ko or en, not 'de'")) << tool.host.console.err;
+    EXPECT_TRUE(Has(tool.host.console.err, "--lang: de not in {ko,en}")) << tool.host.console.err;
     EXPECT_TRUE(tool.library.trace.empty());
 }
 
@@ -544,7 +399,7 @@ TEST(Tool, ProvisionNeedsItsCtrlCHandlerAndTheMachineToItself) {
     {
         Tool tool;
         tool.GoodSeries();
-        tool.stop.unwatched = "error 5, access denied";
+        tool.host.stop.unwatched = "error 5, access denied";
         EXPECT_EQ(tool.Run({"provision", "good.RK2"}), kExitFailed);
         EXPECT_TRUE(Has(tool.host.console.err, "cannot catch Ctrl+C (error 5, access denied), nothing written"))
             << tool.host.console.err;
@@ -553,7 +408,7 @@ TEST(Tool, ProvisionNeedsItsCtrlCHandlerAndTheMachineToItself) {
     {
         Tool tool;
         tool.GoodSeries();
-        tool.platform.heldBy = "process 42, started 2026-01-01T00:00:00Z, file other.RK2, log x.jsonl";
+        tool.host.platform.heldBy = "process 42, started 2026-01-01T00:00:00Z, file other.RK2, log x.jsonl";
         EXPECT_EQ(tool.Run({"--json", "provision", "good.RK2"}), kExitBusy);
         EXPECT_TRUE(Has(tool.host.console.out, "another provision is running on this machine (process 42, started "
                                                "2026-01-01T00:00:00Z, file other.RK2"))
@@ -576,7 +431,7 @@ TEST(Tool, NoDongleWithTheUidIsFourAndAFailingLibraryIsOne) {
 
 TEST(Tool, AResultThatCannotBeWrittenIsAFailure) {
     Tool tool;
-    tool.console.outFailure = "error 112, the disk is full";
+    tool.host.console.outFailure = "error 112, the disk is full";
     EXPECT_EQ(tool.Run({"read", "--uid", "-2", "--block", "1"}), kExitFailed);
     EXPECT_TRUE(Has(tool.host.console.err,
                     "the result could not be written to standard output: error 112, the disk is full"))
@@ -587,21 +442,21 @@ TEST(Tool, ArgumentBytesNeverMakeALineOfTheirOwn) {
     const std::vector<std::string> args = {"read", "--uid", "-2", "--block", "1\r\nveltor-cli: done"};
     Tool text;
     EXPECT_EQ(text.Run(args), kExitUsage);
-    EXPECT_EQ(text.host.console.err, "veltor-cli: the block '1\\r\\nveltor-cli: done' is not 0 to 4\n");
+    EXPECT_EQ(text.host.console.err, "veltor-cli: --block: the block '1\\r\\nveltor-cli: done' is not a whole number\n");
     Tool json;
     std::vector<std::string> withJson = args;
     withJson.push_back("--json");
     EXPECT_EQ(json.Run(withJson), kExitUsage);
     const std::string& line = json.host.console.out;
     ASSERT_EQ(line.find('\n'), line.size() - 1) << line;
-    EXPECT_EQ(nlohmann::json::parse(line)["error"], "the block '1\r\nveltor-cli: done' is not 0 to 4");
+    EXPECT_EQ(nlohmann::json::parse(line)["error"], "--block: the block '1\r\nveltor-cli: done' is not a whole number");
 }
 
 TEST(Tool, JsonLinesAreUtf8WhateverTheCodePageBytes) {
     const std::string product = "\xc1\xa6\xc7\xb0";  // "제품" in code page 949
     {
         Tool tool;  // text of the code page: converted
-        tool.platform.codePage[product] = "\xec\xa0\x9c\xed\x92\x88";
+        tool.host.platform.codePage[product] = "\xec\xa0\x9c\xed\x92\x88";
         std::strcpy(tool.library.dongles[0].blocks[2], product.c_str());
         EXPECT_EQ(tool.Run({"--json", "read", "--uid", "-2", "--out", product + ".RK2"}), kExitOk);
         EXPECT_EQ(nlohmann::json::parse(tool.host.console.out)["out"], "\xec\xa0\x9c\xed\x92\x88.RK2");
@@ -691,7 +546,7 @@ TEST(ToolReport, SumsUpTheLogsWithoutTheLibrary) {
         {{"report"}, "report takes LOG.jsonl"},
         {{"report", "missing.jsonl"}, "cannot read the log missing.jsonl: no such file"},
         {{"report", "day.jsonl", "--html"}, "option --html needs a value FILE"},
-        {{"report", "day.jsonl", "--csv", ""}, "--csv needs a file name"},
+        {{"report", "day.jsonl", "--csv", ""}, "--csv: needs a file name"},
         {{"report", "day.jsonl", "--html", "day.html"}, "cannot write day.html: error 5, access denied"},
         {{"report", "day.jsonl", "--csv", "day.jsonl"},
          "--csv names the log day.jsonl, which the report would write over; nothing written"},
@@ -868,7 +723,7 @@ TEST(ToolProvision, NamesInTheCodePageReachTheLogAsUtf8) {
     {
         Tool tool;
         tool.GoodSeries();
-        tool.platform.codePage[product] = productUtf8;
+        tool.host.platform.codePage[product] = productUtf8;
         tool.host.platform.configs[product + ".RK2"] = tool.host.platform.configs["good.RK2"];
         tool.host.platform.computerName = product + "-1";
         EXPECT_EQ(tool.Run({"--json", "provision", product + ".RK2", "--count", "1"}), kExitOk)
@@ -1073,11 +928,11 @@ TEST(Edge, OnlyTheToolsOwnConsoleWaitsForAPersonAtTheEnd) {
     // Whether the output was JSON reaches the Windows main, also from a line that does not parse.
     Tool tool;
     bool json = false;
-    RunTool({"find", "--json"}, tool.own, &json);
+    RunTool({"find", "--json"}, tool.host.host, &json);
     EXPECT_TRUE(json);
-    RunTool({"--json", "frobnicate"}, tool.own, &json);
+    RunTool({"--json", "frobnicate"}, tool.host.host, &json);
     EXPECT_TRUE(json);
-    RunTool({"find"}, tool.own, &json);
+    RunTool({"find"}, tool.host.host, &json);
     EXPECT_FALSE(json);
 }
 
@@ -1119,28 +974,6 @@ TEST(Edge, AFailedReadOrWriteIsNeverTakenForTheEnd) {
     EXPECT_EQ(reason, "error 112, the disk is full");
 }
 
-TEST(Texts, UserIdArgumentsAreWholeNumbersInRange) {
-    const std::pair<const char*, std::optional<int32_t>> cases[] = {
-        {"0", 0}, {"-2", -2}, {"+7", 7}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt}, {"12abc", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt}, {" 1", std::nullopt}, {"99999999999999999999", std::nullopt},
-    };
-    for (const auto& [text, want] : cases) EXPECT_EQ(ParseUserIdArgument(text), want) << text;
-}
-
-TEST(Texts, BlockTextsAreCountedInBytesAndNeverCut) {
-    std::string reason;
-    const std::string hangul512(512, '\xb0');  // 256 double-byte syllables
-    EXPECT_TRUE(BlockFromText(hangul512, reason));
-    EXPECT_FALSE(BlockFromText(hangul512 + "\xb0\xa1", reason));
-    EXPECT_TRUE(Has(reason, "514 bytes"));
-    EXPECT_FALSE(BlockFromText(std::string("a\0b", 3), reason));
-    const std::optional<BlockBytes> block = BlockFromText("ab", reason);
-    ASSERT_TRUE(block);
-    EXPECT_EQ((*block)[2], '\0');
-    EXPECT_EQ((*block)[kBlockBytes - 1], '\0');
-}
-
 TEST(Texts, JsonAndCrcFollowTheirStandards) {
     EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(Crc32(std::string(512, '\0')), 0xB2AA7578u);  // an empty block
@@ -1149,7 +982,6 @@ TEST(Texts, JsonAndCrcFollowTheirStandards) {
     EXPECT_EQ(JsonObject().Add("t", "\xc1\xa6").Text(), "{\"t\":\"\xef\xbf\xbd\xef\xbf\xbd\"}");
     EXPECT_EQ(JsonObject().Add("b", 1).AddFixed("s", 1.2049).Merge(JsonObject().AddNull("n")).Text(),
               "{\"b\":1,\"s\":1.205,\"n\":null}");
-    EXPECT_EQ(CodeHex(-301989855), "ee000021");
     EXPECT_EQ(ParseSeconds("2.5"), 2.5);
     EXPECT_EQ(ParseSeconds("."), std::nullopt);
     EXPECT_EQ(ParseSeconds("1e3"), std::nullopt);

@@ -81,6 +81,14 @@ TEST(BlockFromText, CountsBytesAndRefusesRatherThanCuts) {
     EXPECT_EQ((*block)[kBlockBytes - 1], '\0');
 }
 
+// No text shown on one line can break it, forge another or reach the console
+// as an escape sequence.
+TEST(OneLine, WritesEveryControlByteAsAnEscapeAndKeepsTheRest) {
+    EXPECT_EQ(OneLine("a\\b\r\n\t"), "a\\\\b\\r\\n\\t");
+    EXPECT_EQ(OneLine(std::string("\x1b[2J\x7f\0", 6)), "\\x1b[2J\\x7f\\x00");
+    EXPECT_EQ(OneLine("\xb0\xa1 ok"), "\xb0\xa1 ok");  // code page 949 bytes stay
+}
+
 // ---- read back and compare -----------------------------------------------------------
 
 // Blocks to read, with a failure code for a block whose read fails.
