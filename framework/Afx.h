@@ -20,7 +20,8 @@ HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE module);
 CWnd* AfxGetMainWnd();
 
-// A modal message box owned by the active modal window and captioned with the
+// A modal message box owned by the active modal window (or the visible main
+// window when no dialog runs) and captioned with the
 // application's name. Without an icon in the type, OK boxes get the exclamation
 // icon and Yes/No boxes the question icon. Returns the button pressed.
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);

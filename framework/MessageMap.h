@@ -45,15 +45,27 @@ LRESULT CtlColorThunkCall(CWnd* self, UINT msg, WPARAM wp, LPARAM lp,
 template <UINT M, auto Fn>
 LRESULT MessageCall(CWnd* w, UINT, WPARAM wp, LPARAM lp) {
     auto* self = static_cast<typename MemberClass<decltype(Fn)>::type*>(w);
-    if constexpr (M == WM_PAINT || M == WM_DESTROY) {
+    if constexpr (M == WM_PAINT || M == WM_DESTROY || M == WM_CLOSE) {
         (self->*Fn)();
+        return 0;
+    } else if constexpr (M == WM_SIZE) {
+        (self->*Fn)(static_cast<UINT>(wp), static_cast<int>(LOWORD(lp)), static_cast<int>(HIWORD(lp)));
+        return 0;
+    } else if constexpr (M == WM_KEYDOWN) {
+        (self->*Fn)(static_cast<UINT>(wp), static_cast<UINT>(LOWORD(lp)), static_cast<UINT>(HIWORD(lp)));
+        return 0;
+    } else if constexpr (M == WM_TIMER) {
+        (self->*Fn)(static_cast<UINT_PTR>(wp));
+        return 0;
+    } else if constexpr (M == WM_GETMINMAXINFO) {
+        (self->*Fn)(reinterpret_cast<MINMAXINFO*>(lp));
         return 0;
     } else if constexpr (M == WM_SYSCOMMAND) {
         (self->*Fn)(static_cast<UINT>(wp), lp);
         return 0;
     } else if constexpr (M == WM_QUERYDRAGICON) {
         return reinterpret_cast<LRESULT>((self->*Fn)());
-    } else if constexpr (M == WM_ENABLE) {
+    } else if constexpr (M == WM_ENABLE || M == WM_ENDSESSION) {
         (self->*Fn)(static_cast<BOOL>(wp));
         return 0;
     } else if constexpr (M == WM_SETFOCUS || M == WM_KILLFOCUS) {
@@ -63,6 +75,12 @@ LRESULT MessageCall(CWnd* w, UINT, WPARAM wp, LPARAM lp) {
         static_assert(kUnsupported<Fn>, "no cracker for this message");
         return 0;
     }
+}
+
+template <auto Fn>
+LRESULT RawCall(CWnd* w, UINT, WPARAM wp, LPARAM lp) {
+    auto* self = static_cast<typename MemberClass<decltype(Fn)>::type*>(w);
+    return (self->*Fn)(wp, lp);
 }
 
 template <auto Fn>
@@ -85,11 +103,23 @@ LRESULT CtlColorThunk(CWnd* w, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace afx_detail
 
-// A window message with its own cracker: WM_PAINT, WM_DESTROY, WM_SYSCOMMAND,
-// WM_QUERYDRAGICON, WM_ENABLE, WM_SETFOCUS, WM_KILLFOCUS.
+// A window message with its own cracker: WM_PAINT, WM_DESTROY, WM_CLOSE,
+// WM_SYSCOMMAND, WM_QUERYDRAGICON, WM_ENABLE, WM_SETFOCUS, WM_KILLFOCUS,
+// WM_SIZE (type, width, height), WM_KEYDOWN (key, repeat count, flags),
+// WM_TIMER (id), WM_GETMINMAXINFO (MINMAXINFO*), WM_ENDSESSION (whether the
+// session ends).
 template <UINT M, auto Fn>
 constexpr MessageMapEntry OnMessage() {
     return {M, M, 0, 0, 0, &afx_detail::MessageCall<M, Fn>};
+}
+
+// A program's own message (WM_APP and above, or a registered one known at
+// compile time) to LRESULT Fn(WPARAM, LPARAM): such a message has no fixed
+// meaning to crack.
+template <UINT M, auto Fn>
+constexpr MessageMapEntry OnAppMessage() {
+    static_assert(M >= WM_APP, "only the program's own messages are passed raw");
+    return {M, M, 0, 0, 0, &afx_detail::RawCall<Fn>};
 }
 
 // WM_COMMAND from a control or menu: the id and notification code (0 for a

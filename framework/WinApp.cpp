@@ -33,10 +33,11 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::Run() {
     MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    // Each message passes the pre-translation of its window and of that
+    // window's parents up to the main window (keys such as Esc reach the main
+    // window whichever control has the focus), as in the modal loop.
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+        AfxPumpMessageStep(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, &msg);
     ExitInstance();
     return static_cast<int>(msg.wParam);
 }
@@ -117,7 +118,13 @@ int AfxMessageBox(const char* text, UINT type, UINT) {
         }
     }
     CString caption = currentApp ? currentApp->m_strAppName : AfxModuleBaseName(nullptr);
-    return ::MessageBoxA(CDialog::ActiveModalWindow(), text, caption.c_str(), type);
+    // Owned by the running modal dialog, or else by the main window while it
+    // shows: an unowned box would leave the window open to clicks meanwhile.
+    HWND owner = CDialog::ActiveModalWindow();
+    if (!owner && currentApp && currentApp->m_pMainWnd && currentApp->m_pMainWnd->m_hWnd &&
+        ::IsWindowVisible(currentApp->m_pMainWnd->m_hWnd))
+        owner = currentApp->m_pMainWnd->m_hWnd;
+    return ::MessageBoxA(owner, text, caption.c_str(), type);
 }
 
 int AfxMessageBox(const CString& text, UINT type, UINT helpId) { return AfxMessageBox(text.c_str(), type, helpId); }

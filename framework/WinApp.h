@@ -24,7 +24,8 @@ public:
 
     virtual BOOL InitInstance();
     virtual int ExitInstance() { return 0; }
-    // The message loop of an application that keeps running after InitInstance.
+    // The message loop of an application that keeps running after InitInstance:
+    // the framework's loop step for each message, until WM_QUIT.
     virtual int Run();
 
     // Remembers the registry key under which settings would be kept; the

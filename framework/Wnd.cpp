@@ -31,6 +31,18 @@ CurrentMessage current;
 // Windows whose data exchange is running: their control notifications are dropped.
 std::vector<HWND> exchangeWindows;
 
+// A temporary object only borrowed its window: the object goes, the window
+// stays (its destructor would otherwise destroy the window it stands for).
+void DropTemporary(std::unique_ptr<CWnd>& wnd) {
+    if (wnd) wnd->m_hWnd = nullptr;
+    wnd.reset();
+}
+
+void DropTemporaries() {
+    for (auto& [hwnd, wnd] : temporaryWindows) DropTemporary(wnd);
+    temporaryWindows.clear();
+}
+
 }  // namespace
 
 void AfxReportUncaught(HWND hwnd) {
@@ -101,7 +113,10 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 void CWnd::Bind(HWND hwnd) {
     m_hWnd = hwnd;
     permanentWindows[hwnd] = this;
-    temporaryWindows.erase(hwnd);
+    if (auto it = temporaryWindows.find(hwnd); it != temporaryWindows.end()) {
+        DropTemporary(it->second);
+        temporaryWindows.erase(it);
+    }
 }
 
 void CWnd::Unbind() {
@@ -154,6 +169,37 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     return TRUE;
 }
 
+LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
+    // One class per set of arguments, named after them, as each differs in
+    // what the platform draws before the window's own code runs.
+    struct Registered {
+        UINT style;
+        HCURSOR cursor;
+        HBRUSH background;
+        HICON icon;
+        std::string name;
+    };
+    static std::vector<std::unique_ptr<Registered>> classes;
+    for (const auto& c : classes)
+        if (c->style == classStyle && c->cursor == cursor && c->background == background && c->icon == icon)
+            return c->name.c_str();
+    auto entry = std::make_unique<Registered>(Registered{classStyle, cursor, background, icon,
+                                                         "VeltorWnd:" + std::to_string(classes.size())});
+    WNDCLASSA wc{};
+    wc.style = classStyle;
+    // The framework binds each window once it exists; until then the platform's
+    // default handling is all it needs.
+    wc.lpfnWndProc = &::DefWindowProcA;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hCursor = cursor;
+    wc.hbrBackground = background;
+    wc.hIcon = icon;
+    wc.lpszClassName = entry->name.c_str();
+    if (!::RegisterClassA(&wc)) return nullptr;
+    classes.push_back(std::move(entry));
+    return classes.back()->name.c_str();
+}
+
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -177,7 +223,7 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     --dispatchDepth;
     current = saved;
-    if (dispatchDepth == 0) temporaryWindows.clear();
+    if (dispatchDepth == 0) DropTemporaries();
     return result;
 }
 

@@ -28,7 +28,7 @@ public:
     // The object bound to a window, or null when the framework does not know it.
     static CWnd* FromHandlePermanent(HWND hwnd);
     // The bound object, or a temporary one that lives until the current message
-    // has been handled.
+    // has been handled. A temporary object never destroys its window.
     static CWnd* FromHandle(HWND hwnd);
 
     BOOL SubclassWindow(HWND hwnd);
@@ -105,6 +105,13 @@ private:
 };
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+// Registers (once per set of arguments) a window class of the program's module
+// for windows that CWnd::CreateEx makes and binds, and returns its name, which
+// stays valid for the run; null when the platform refused. A null brush leaves
+// the background to the window's own painting.
+LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
+                           HICON icon = nullptr);
 
 // Shows the exception being handled in a stop box; called from a catch handler,
 // so that no exception leaves a window or dialog procedure unreported.

@@ -5,6 +5,8 @@
 #     of two floors built with the same toolchain and the same static linking
 #     (a bare modal dialog, and the same window shown by a plain Win32 program),
 #     with both ratios;
+#   - the same figures of the station's window (veltor-station.exe running a
+#     series from docs/sample.RK2, waiting for a dongle) beside the program's;
 #   - the size of both programs, and of the program's sections;
 #   - the dongle emulator's round trips per second, native and under Wine.
 # Targets are printed with a pass/miss word next to each; nothing is asserted.
@@ -42,7 +44,9 @@ veltor_wine "$tree/bench/bench_driver.exe" --runs "$runs" \
   --program "$(win_path "$tree/bin/veltor.exe")" \
   --floor "$(win_path "$tree/bench/floor.exe")" \
   --window-floor "$(win_path "$tree/bench/window-floor.exe")" \
-  --library "$(win_path "$tree/emulator/dll/Rockey2.dll")" || status=1
+  --library "$(win_path "$tree/emulator/dll/Rockey2.dll")" \
+  --station "$(win_path "$tree/bin/veltor-station.exe")" \
+  --config "$(win_path "$VELTOR_ROOT/docs/sample.RK2")" || status=1
 
 echo
 echo "Sections of veltor.exe (bytes in memory):"

@@ -6,6 +6,7 @@ tree=$1
 objdump=i686-w64-mingw32-objdump
 $objdump -f "$tree/bin/veltor.exe" | grep -q 'file format pei-i386'
 $objdump -f "$tree/bin/veltor-cli.exe" | grep -q 'file format pei-i386'
+$objdump -f "$tree/bin/veltor-station.exe" | grep -q 'file format pei-i386'
 dll="$tree/emulator/dll/Rockey2.dll"
 $objdump -f "$dll" | grep -q 'file format pei-i386'
 exports=$($objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')

@@ -47,7 +47,7 @@ configure_win32() {
 }
 
 # The demo working folder: the emulator as Rockey2.dll (its state file lands
-# beside it), its tool natively and for Windows, and veltor-cli.exe.
+# beside it), its tool natively and for Windows, veltor-cli.exe and veltor-station.exe.
 fill_demo() {
   local demo=$1
   mkdir -p "$demo"
@@ -55,11 +55,12 @@ fill_demo() {
   cp -f "$BUILD/win64/emulator/bin/rk2emu.exe" "$demo/rk2emu.exe"
   cp -f "$BUILD/native/emulator/bin/rk2emu" "$demo/rk2emu"
   cp -f "$BUILD/win64/bin/veltor-cli.exe" "$demo/veltor-cli.exe"
+  cp -f "$BUILD/win64/bin/veltor-station.exe" "$demo/veltor-station.exe"
 }
 
-# What ships and what the run command needs: the two programs, the emulator's
+# What ships and what the run command needs: the programs, the emulator's
 # library and its tool (no tests).
-veltor_program_targets=(veltor veltor-cli Rockey2 rk2emu)
+veltor_program_targets=(veltor veltor-cli veltor-station Rockey2 rk2emu)
 
 # Everything, tests included.
 build_native() { configure_native && cmake --build "$BUILD/native" -j2; }

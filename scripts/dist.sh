@@ -8,8 +8,8 @@
 #                                exactly the expected files with the built bytes,
 #                                fixed times, a CRLF guide, and the same bytes twice
 #
-# A package holds veltor.exe, the command-line tool veltor-cli.exe, the user
-# guide GUIDE.txt, and the dongle emulator in a folder of its own
+# A package holds veltor.exe, the command-line tool veltor-cli.exe, the
+# station's window veltor-station.exe, the user guide GUIDE.txt, and the dongle emulator in a folder of its own
 # (emulator/Rockey2.dll, emulator/rk2emu.exe, and emulator/sample.RK2 for
 # trying veltor-cli): Windows loads a Rockey2.dll beside the program before the
 # one in the working directory, and a vendor ships the real library.
@@ -27,7 +27,8 @@ stamp='2026-01-01 00:00:00'
 zip_stamp=20260101.000000
 
 # Package path -> file in the build tree; names in byte order, as zipped.
-entries=(GUIDE.txt emulator/Rockey2.dll emulator/rk2emu.exe emulator/sample.RK2 veltor-cli.exe veltor.exe)
+entries=(GUIDE.txt emulator/Rockey2.dll emulator/rk2emu.exe emulator/sample.RK2 veltor-cli.exe veltor-station.exe
+  veltor.exe)
 source_of() {
   local tree=$1
   case $2 in
@@ -37,6 +38,7 @@ source_of() {
     emulator/sample.RK2) echo "$root/docs/sample.RK2" ;;
     veltor.exe) echo "$tree/bin/veltor.exe" ;;
     veltor-cli.exe) echo "$tree/bin/veltor-cli.exe" ;;
+    veltor-station.exe) echo "$tree/bin/veltor-station.exe" ;;
   esac
 }
 

@@ -5,8 +5,11 @@
 // until its window is visible, lets it settle, reads its memory counters and
 // ends it. Prints medians and both ratios, with pass/miss words next to the
 // targets, which are set against the same-window floor; asserts nothing.
+// With --station, the station's window (veltor-station.exe, started with a
+// configuration file so that its series runs, waiting for a dongle) is
+// measured the same way and printed beside the program.
 //   bench_driver --program EXE --floor EXE --window-floor EXE --library DLL
-//                [--runs N] [--settle MS]
+//                [--station EXE --config RK2] [--runs N] [--settle MS]
 #include <windows.h>
 #include <psapi.h>
 
@@ -23,6 +26,7 @@ constexpr double kStartupTarget = 1.10;     // at most this times the same-windo
 constexpr double kMemoryTarget = 1.10;      // at most this times the same-window floor
 constexpr LONGLONG kSizeTarget = 700 << 10; // bytes, strictly below
 constexpr int kMainWindowControl = 1002;    // the seed edit: only the main dialog has it
+constexpr int kStationStatusControl = 1200; // the station window's status field
 constexpr DWORD kWindowTimeoutMs = 30000;
 
 struct Options {
@@ -30,6 +34,8 @@ struct Options {
     std::string floor;
     std::string windowFloor;
     std::string library;
+    std::string station;  // optional
+    std::string config;   // the station's configuration file
     int runs = 7;
     DWORD settleMs = 500;
 };
@@ -39,8 +45,9 @@ struct Sample {
     double peakKiB = 0;
 };
 
-// The programs measured, in the order of the report's columns.
-enum Kind { kProgram, kFloor, kWindowFloor, kKinds };
+// The programs measured, in the order of the report's columns (the station last,
+// when it is measured).
+enum Kind { kProgram, kFloor, kWindowFloor, kStation, kKinds };
 
 std::string ClassOf(HWND h) {
     char name[64] = {};
@@ -80,7 +87,17 @@ BOOL CALLBACK Inspect(HWND h, LPARAM lp) {
     auto* s = reinterpret_cast<Search*>(lp);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(h, &owner);
-    if (owner != s->pid || !::IsWindowVisible(h) || ClassOf(h) != "#32770") return TRUE;
+    if (owner != s->pid || !::IsWindowVisible(h)) return TRUE;
+    if (s->kind == kStation) {
+        // The station's own window class; its message boxes are dialogs.
+        if (::GetDlgItem(h, kStationStatusControl)) {
+            s->window = h;
+            return FALSE;
+        }
+        if (ClassOf(h) == "#32770") s->messageBox = h;
+        return TRUE;
+    }
+    if (ClassOf(h) != "#32770") return TRUE;
     if (s->kind != kProgram || ::GetDlgItem(h, kMainWindowControl)) {
         s->window = h;
         return FALSE;
@@ -136,11 +153,20 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 
 // One start of `exe`; false with a reason when no window came up.
 bool RunOnce(const Options& o, Kind kind, int run, Sample* sample, std::string* error) {
-    const std::string& exe = kind == kProgram ? o.program : kind == kFloor ? o.floor : o.windowFloor;
+    const std::string& exe = kind == kProgram       ? o.program
+                             : kind == kFloor       ? o.floor
+                             : kind == kWindowFloor ? o.windowFloor
+                                                    : o.station;
     WorkDir dir(run);
     // Without the library in its working directory the program refuses to start.
     if (!::CopyFileA(o.library.c_str(), (dir.Path() + "\\Rockey2.dll").c_str(), FALSE)) {
         *error = "cannot copy " + o.library + " (error " + std::to_string(::GetLastError()) + ")";
+        return false;
+    }
+    // The station runs a series from a file: it reads the file, claims the
+    // station, opens the log and polls the library while its window shows.
+    if (kind == kStation && !::CopyFileA(o.config.c_str(), (dir.Path() + "\\bench.RK2").c_str(), FALSE)) {
+        *error = "cannot copy " + o.config + " (error " + std::to_string(::GetLastError()) + ")";
         return false;
     }
 
@@ -148,6 +174,7 @@ bool RunOnce(const Options& o, Kind kind, int run, Sample* sample, std::string* 
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::string commandLine = "\"" + exe + "\"";
+    if (kind == kStation) commandLine += " bench.RK2 --count 1 --log bench.jsonl --lang en --quiet";
     LARGE_INTEGER start;
     ::QueryPerformanceCounter(&start);
     if (!::CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -250,12 +277,14 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--floor") o->floor = value;
         else if (arg == "--window-floor") o->windowFloor = value;
         else if (arg == "--library") o->library = value;
+        else if (arg == "--station") o->station = value;
+        else if (arg == "--config") o->config = value;
         else if (arg == "--runs") o->runs = std::atoi(value);
         else if (arg == "--settle") o->settleMs = static_cast<DWORD>(std::atoi(value));
         else return false;
     }
     return !o->program.empty() && !o->floor.empty() && !o->windowFloor.empty() && !o->library.empty() &&
-           o->runs > 0;
+           o->runs > 0 && o->station.empty() == o->config.empty();
 }
 
 }  // namespace
@@ -265,11 +294,13 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
-                     "usage: bench_driver --program EXE --floor EXE --window-floor EXE --library DLL [--runs N] "
-                     "[--settle MS]\n");
+                     "usage: bench_driver --program EXE --floor EXE --window-floor EXE --library DLL "
+                     "[--station EXE --config RK2] [--runs N] [--settle MS]\n");
         return 2;
     }
-    const std::string names[kKinds] = {BaseName(o.program), BaseName(o.floor), BaseName(o.windowFloor)};
+    const std::string names[kKinds] = {BaseName(o.program), BaseName(o.floor), BaseName(o.windowFloor),
+                                       BaseName(o.station)};
+    const int kinds = o.station.empty() ? kStation : kKinds;
 
     // One discarded start of each first: the first start after a build reads
     // the files from disk and fills Wine's caches.
@@ -278,8 +309,8 @@ int main(int argc, char** argv) {
     for (int run = -1; run < o.runs; ++run) {
         // Rotate the order so that a slow stretch of a busy machine hits all
         // programs alike.
-        for (int k = 0; k < kKinds; ++k) {
-            const Kind kind = static_cast<Kind>((k + run + 1) % kKinds);
+        for (int k = 0; k < kinds; ++k) {
+            const Kind kind = static_cast<Kind>((k + run + 1) % kinds);
             Sample s;
             if (!RunOnce(o, kind, run + 1, &s, &error)) {
                 std::printf("%s: %s\n", names[kind].c_str(), error.c_str());
@@ -294,8 +325,8 @@ int main(int argc, char** argv) {
         for (const Sample& s : samples[which]) v.push_back(s.*field);
         return v;
     };
-    double startup[kKinds], peak[kKinds];
-    for (int k = 0; k < kKinds; ++k) {
+    double startup[kKinds] = {}, peak[kKinds] = {};
+    for (int k = 0; k < kinds; ++k) {
         startup[k] = Median(column(k, &Sample::startupMs));
         peak[k] = Median(column(k, &Sample::peakKiB));
     }
@@ -326,8 +357,20 @@ int main(int argc, char** argv) {
         for (double x : v) std::printf(" %.0f", x);
         std::printf(" %s\n", unit);
     };
+    if (kinds == kKinds) {
+        // The station's window beside the program's: no target, figures to compare.
+        std::printf("\nThe station's window beside the program, median of %d runs each\n", o.runs);
+        std::printf("%-28s %14s %14s %7s\n", "", names[kStation].c_str(), names[kProgram].c_str(), "ratio");
+        std::printf("%-28s %11.1f ms %11.1f ms %7.2f\n", "start-up to visible window", startup[kStation],
+                    startup[kProgram], startup[kStation] / startup[kProgram]);
+        std::printf("%-28s %10s KiB %10s KiB %7.2f\n", "peak working set",
+                    Grouped(static_cast<LONGLONG>(peak[kStation])).c_str(),
+                    Grouped(static_cast<LONGLONG>(peak[kProgram])).c_str(), peak[kStation] / peak[kProgram]);
+        std::printf("%-28s %12s B %12s B\n", "program size", Grouped(FileSize(o.station)).c_str(),
+                    Grouped(programSize).c_str());
+    }
     std::printf("Single runs, in order:\n");
-    for (int k = 0; k < kKinds; ++k) spread(names[k] + " start-up", column(k, &Sample::startupMs), "ms");
-    for (int k = 0; k < kKinds; ++k) spread(names[k] + " peak", column(k, &Sample::peakKiB), "KiB");
+    for (int k = 0; k < kinds; ++k) spread(names[k] + " start-up", column(k, &Sample::startupMs), "ms");
+    for (int k = 0; k < kinds; ++k) spread(names[k] + " peak", column(k, &Sample::peakKiB), "KiB");
     return 0;
 }

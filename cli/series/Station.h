@@ -114,6 +114,36 @@ enum class Msg {
     ReadOnlyNoConsole,  // a read-only series with nobody to ask and no --yes
     LibraryUnloadable,  // {1} the library, {2} why
     LibraryIncomplete,  // {1} the library, {2} the entry points it lacks
+    // The station's window (veltor-station.exe): its own words.
+    StationStop,            // the Stop button
+    StationAbandon,         // the Stop button while the dongle in hand is being finished
+    StationConfirmAbandon,  // asked before the dongle in hand is abandoned
+    StationStopOnce,        // Stop pressed with a dongle in hand: it is finished first
+    StationStopped,         // the series ended by Stop
+    StationReasonAbandoned, // a dongle abandoned by the second Stop, as the window says it
+    StationDongleNumber,    // {1} = sequence: under the result
+    StationGood,            // {1} good, {2} wanted
+    StationGoodOpen,        // {1} good, no count given
+    StationFailed,          // {1} failed
+    StationRecent,          // above the last results
+    StationConfirmReadOnly, // the question before a read-only series, answered by a button
+    StationStartTitle,      // the start panel's caption
+    StationFileLabel,
+    StationBrowse,
+    StationCountLabel,
+    StationReadWrite,
+    StationReadOnly,
+    StationLogLabel,
+    StationStart,
+    StationCancel,
+    StationFileFilter,      // the file dialog's name for configuration files
+    StationNoFile,          // Start pressed without a file
+    StationBadCount,        // the count is no whole number from 1 to a million
+    StationUnknownOption,   // {1} = the argument
+    StationNeedsValue,      // {1} = the option
+    StationBadValue,        // {1} = the option, {2} = the value given
+    StationUsage,           // {1} = what was wrong, {2} = the command line's form
+    StationEndedComplete,   // the series reached its count
     Count
 };
 

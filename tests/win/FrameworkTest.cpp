@@ -63,6 +63,28 @@ TEST(MessageMap, UnhandledHelpCommandReachesTheApplicationTable) {
     EXPECT_FALSE(app.OnCmdMsg(ID_HELP + 1, 0));
 }
 
+// A control reached through GetDlgItem has no object of its own: the
+// temporary one stands for it until the message in hand is handled, and then
+// goes without taking the control with it (nor when the control is bound later).
+TEST(TemporaryWindow, GoesWithoutDestroyingItsWindow) {
+    RoutingDerived dlg;
+    bool aliveAfterMessage = false, aliveAfterBinding = false;
+    RunDialogScript(dlg, [&] {
+        const HWND ok = ::GetDlgItem(dlg.m_hWnd, IDOK);
+        dlg.GetDlgItem(IDOK)->SetWindowText("x");
+        dlg.SendMessage(WM_NULL);  // through the framework: its end lets the temporaries go
+        aliveAfterMessage = ::IsWindow(ok) != FALSE;
+        CWnd* temporary = dlg.GetDlgItem(IDOK);
+        CButton bound;
+        (void)temporary;
+        bound.SubclassWindow(ok);  // the temporary makes way for the bound object
+        aliveAfterBinding = ::IsWindow(ok) != FALSE;
+        bound.UnsubclassWindow();
+    });
+    EXPECT_TRUE(aliveAfterMessage);
+    EXPECT_TRUE(aliveAfterBinding);
+}
+
 TEST(AfxMessageBoxTest, CaptionIsTheApplicationNameAndIconFollowsTheType) {
     CWinApp app;  // no name given: the program file's name
     app.Initialize(::GetModuleHandleA(nullptr));
