@@ -14,7 +14,7 @@ rm -rf "$demo"
 fill_demo "$demo" || exit 1
 cp "$VELTOR_ROOT/docs/sample.RK2" "$demo/"
 cd "$demo" || exit 1
-emu() { ./rk2emu --state rk2emu.state "$@" >/dev/null; }
+source "$here/demo-operator.sh"
 emu init --force
 
 start_wine_session || exit 1
@@ -22,14 +22,8 @@ env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine wineconsole cmd /k \
   "veltor-cli.exe provision sample.RK2 --count 2 --log series.jsonl --lang ko --quiet" >/dev/null 2>&1 &
 
 # The operator: re-plugs a dongle once its new UID is pending, takes it out
-# once its record is written (the last one too). Each wait gives up after a minute.
-until_true() {
-  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
-  echo "gave up waiting: $*" >&2
-  exit 1
-}
-pending() { ./rk2emu --state rk2emu.state list --json | grep -q "\"index\":$1,[^}]*\"pendingUid\":-"; }
-records() { [ -f series.jsonl ] && [ "$(wc -l <series.jsonl)" -ge "$1" ]; }
+# once its record is written (the last one too).
+records() { records_in series.jsonl "$1"; }
 
 until_true pending 1; emu detach 1; sleep 0.5; emu replug 1
 until_true records 1; emu detach 1; sleep 0.5

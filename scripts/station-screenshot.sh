@@ -15,7 +15,7 @@ rm -rf "$demo"
 fill_demo "$demo" || exit 1
 cp "$VELTOR_ROOT/docs/sample.RK2" "$demo/"
 cd "$demo" || exit 1
-emu() { ./rk2emu --state rk2emu.state "$@" >/dev/null; }
+source "$here/demo-operator.sh"
 emu init --force
 
 start_wine_session || exit 1
@@ -23,13 +23,7 @@ env LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 wine veltor-station.exe sample.RK2 --cou
   --lang ko --quiet >/dev/null 2>&1 &
 station_pid=$!
 
-until_true() {
-  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
-  echo "gave up waiting: $*" >&2
-  exit 1
-}
-pending() { ./rk2emu --state rk2emu.state list --json | grep -q "\"index\":$1,[^}]*\"pendingUid\":-"; }
-records() { [ -f station.jsonl ] && [ "$(wc -l <station.jsonl)" -ge "$1" ]; }
+records() { records_in station.jsonl "$1"; }
 
 until_true pending 1; emu detach 1; sleep 0.5; emu replug 1
 until_true records 1; emu detach 1; sleep 0.5
