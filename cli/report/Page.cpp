@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string Num(double value) { return Fixed(value, 1); }
 
 const char kStyle[] = R"(

@@ -98,3 +98,9 @@ std::string HtmlText(std::string_view utf8) {
         // The control pictures: U+2400 + the code, U+2421 for DEL.
         [](uint32_t c) { return Escaped("&#x%04X;", c == 0x7F ? 0x2421 : 0x2400 + c); });
 }
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}

@@ -14,6 +14,9 @@
 // are no UTF-8 as \xNN. Everything else as it is.
 std::string ShownText(std::string_view utf8);
 
+// A number with this many decimals, as the report shows figures ("12.5").
+std::string Fixed(double value, int decimals);
+
 // For the page: HTML character data that is safe in attributes too (& < > " '
 // escaped); the control characters as their pictures (U+2400-U+2421: a line
 // break shows as "␊"); the invisible marks and bytes that are no UTF-8 as

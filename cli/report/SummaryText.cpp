@@ -13,12 +13,6 @@ namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string Counts(const Tally& tally) {
     return std::to_string(tally.provisioned) + " provisioned, " + std::to_string(tally.failed) + " failed";
 }
