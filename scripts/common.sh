@@ -52,15 +52,20 @@ fill_demo() {
   local demo=$1
   mkdir -p "$demo"
   cp -f "$BUILD/win64/emulator/dll/Rockey2.dll" "$demo/Rockey2.dll"
-  cp -f "$BUILD/win64/emulator/bin/rk2emu.exe" "$demo/rk2emu.exe"
+  # The tool for Windows too, where the tree has it (the run command builds
+  # only the native one).
+  if [ -f "$BUILD/win64/emulator/bin/rk2emu.exe" ]; then
+    cp -f "$BUILD/win64/emulator/bin/rk2emu.exe" "$demo/rk2emu.exe"
+  fi
   cp -f "$BUILD/native/emulator/bin/rk2emu" "$demo/rk2emu"
   cp -f "$BUILD/win64/bin/veltor-cli.exe" "$demo/veltor-cli.exe"
   cp -f "$BUILD/win64/bin/veltor-station.exe" "$demo/veltor-station.exe"
 }
 
-# What ships and what the run command needs: the programs, the emulator's
-# library and its tool (no tests).
+# What ships: the programs, the emulator's library and its tool (no tests).
 veltor_program_targets=(veltor veltor-cli veltor-station Rockey2 rk2emu)
+# What the run command's demo folder needs of the Windows tree.
+veltor_run_targets=(veltor veltor-cli veltor-station Rockey2)
 
 # Everything, tests included.
 build_native() { configure_native && cmake --build "$BUILD/native" -j2; }

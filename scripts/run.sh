@@ -10,12 +10,18 @@ source "$here/common.sh"
 source "$here/wine-env.sh"
 
 ensure_packages
-# Only what the run needs: the programs, the emulator and its tool; no tests.
-configure_native
-cmake --build "$BUILD/native" -j2 --target rk2emu
+# Only what the run needs: the Windows programs and the emulator's library, the
+# emulator's tool natively (the demo folder's ./rk2emu); no tests. The native
+# tool, the Windows programs and the Wine prefix are made side by side: none of
+# them alone keeps two cores busy all the time.
+(configure_native && cmake --build "$BUILD/native" -j2 --target rk2emu) &
+native=$!
+"$here/prepare-prefix.sh" &
+prefix=$!
 configure_win64
-cmake --build "$BUILD/win64" -j2 --target "${veltor_program_targets[@]}"
-"$here/prepare-prefix.sh"
+cmake --build "$BUILD/win64" -j2 --target "${veltor_run_targets[@]}"
+wait "$native"
+wait "$prefix"
 
 demo=$BUILD/demo
 fill_demo "$demo"
