@@ -6,12 +6,6 @@
 
 #include "cli/Texts.h"
 
-DongleCalls* Session::LoadDongles(int& exitCode, Lang lang) {
-    LoadedLibrary loaded = host.platform.LoadDongleLibrary(library);
-    if (!loaded.calls) exitCode = out.Refuse(kExitLibrary, loaded.why, lang);
-    return loaded.calls;
-}
-
 namespace {
 
 // A CLI11 check or transformer with the tool's own words, and no words in the

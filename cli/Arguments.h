@@ -29,23 +29,25 @@ struct Session {
     Host& host;
     Output& out;
     std::string library;  // --library
-
-    // The vendor library, or null after saying why (`exitCode` set), in the
-    // operator's language at a series.
-    DongleCalls* LoadDongles(int& exitCode, Lang lang = Lang::En);
+    // The language a refusal to load the library is said in (the operator's at a series).
+    Lang lang = Lang::En;
 };
 
-using CommandRun = std::function<int(Session&)>;
+// What a command does once its options are parsed: `check` what it can tell
+// without the library (a bad file or option is told whatever the library; 0
+// to go on, else the exit code), then `run`, with the vendor library loaded
+// first when the command's row uses one (null otherwise).
+struct CommandRun {
+    std::function<int(Session&)> check;
+    std::function<int(Session&, DongleCalls*)> run;
+};
 
-// One command. `define` adds the command's options and operands to its CLI11
-// command, each bound to a typed variable of its own, and returns what runs
-// the command once they are parsed. Adding a command is one entry in the table
-// and one define function.
 struct CommandSpec {
     const char* name;
     const char* summary;
     const char* details;  // further lines of help, may be empty
     const char* example;
+    bool usesLibrary;  // the runner loads the vendor library before `run`
     CommandRun (*define)(CLI::App&);
 };
 

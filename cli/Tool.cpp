@@ -42,28 +42,22 @@ int OpenByUid(Output& out, DongleHandle& opened, int32_t uid) {
 }
 
 CommandRun Find(CLI::App&) {
-    return [](Session& session) -> int {
+    return {nullptr, [](Session& session, DongleCalls* dongle) -> int {
         Output& out = session.out;
-        int exitCode = 0;
-        DongleCalls* dongle = session.LoadDongles(exitCode);
-        if (!dongle) return exitCode;
         // The count as the library gives it: 0 is none, a positive number at
         // least one (a library may count two dongles as one).
         const int32_t count = dongle->Find();
         if (count < 0) return out.FailCall("RY2_Find", -1, count);
         return out.Result(JsonObject().Add("dongles", count),
                           std::to_string(count) + (count == 1 ? " dongle" : " dongles") + " attached\n");
-    };
+    }};
 }
 
 CommandRun Check(CLI::App& command) {
     auto uid = std::make_shared<std::optional<int32_t>>();
     AddOption(command, "UID", "", "the user ID to look for", *uid, NumberRule::UserId, true);
-    return [uid](Session& session) -> int {
+    return {nullptr, [uid](Session& session, DongleCalls* dongle) -> int {
         Output& out = session.out;
-        int exitCode = 0;
-        DongleCalls* dongle = session.LoadDongles(exitCode);
-        if (!dongle) return exitCode;
         if (const int missing = NeedDongle(out, *dongle)) return missing;
 
         int32_t filled = 0;
@@ -79,7 +73,7 @@ CommandRun Check(CLI::App& command) {
                                  (present ? ": attached\n"
                                           : ": no attached dongle has it (RY2_Open code " + CodeHex(handle) + ")\n");
         return out.Result(facts, text, present ? kExitOk : kExitNoDongle);
-    };
+    }};
 }
 
 struct ReadOptions {
@@ -93,15 +87,16 @@ CommandRun Read(CLI::App& command) {
     AddOption(command, "--uid", "UID", "the user ID of the dongle (required)", options->uid, NumberRule::UserId, true);
     AddOption(command, "--block", "N", "only block N (0 to 4)", options->block, NumberRule::Block);
     AddFile(command, "--out", "FILE.RK2", "write all five blocks into this configuration file instead", options->out);
-    return [options](Session& session) -> int {
-        Output& out = session.out;
+    const auto check = [options](Session& session) -> int {
         const ReadOptions& o = *options;
         if (o.out && o.block)
-            return out.Fail(kExitUsage, "--out writes all " + std::to_string(kBlockCount) + " blocks; leave out --block");
-
-        int exitCode = 0;
-        DongleCalls* dongle = session.LoadDongles(exitCode);
-        if (!dongle) return exitCode;
+            return session.out.Fail(kExitUsage,
+                                    "--out writes all " + std::to_string(kBlockCount) + " blocks; leave out --block");
+        return 0;
+    };
+    return {check, [options](Session& session, DongleCalls* dongle) -> int {
+        Output& out = session.out;
+        const ReadOptions& o = *options;
         if (const int missing = NeedDongle(out, *dongle)) return missing;
 
         std::array<std::string, kBlockCount> texts;
@@ -143,7 +138,7 @@ CommandRun Read(CLI::App& command) {
             text += o.block ? texts[block] : "block " + std::to_string(block) + ": " + OneLine(texts[block]) + "\n";
         }
         return out.Result(JsonObject().Add("uid", *o.uid).Add("blocks", blocks), text);
-    };
+    }};
 }
 
 struct WriteOptions {
@@ -153,6 +148,9 @@ struct WriteOptions {
     std::optional<std::string> textFile;
     bool noVerify = false;
     bool raw = false;
+    // Found by the check: what goes into the block.
+    size_t bytes = 0;
+    BlockBytes data{};
 };
 
 CommandRun Write(CLI::App& command) {
@@ -164,9 +162,9 @@ CommandRun Write(CLI::App& command) {
     AddFile(command, "--text-file", "PATH", "the text to write, the file's bytes as they are", o.textFile);
     AddFlag(command, "--no-verify", o.noVerify, "do not read the block back");
     AddFlag(command, "--raw", o.raw, "write the bytes even when they are no text of the ANSI code page (949)");
-    return [options](Session& session) -> int {
+    const auto check = [options](Session& session) -> int {
         Output& out = session.out;
-        const WriteOptions& o = *options;
+        WriteOptions& o = *options;
         if (o.text.has_value() == o.textFile.has_value())
             return out.Fail(kExitUsage, "write needs either --text or --text-file");
         std::string bytes;
@@ -184,20 +182,23 @@ CommandRun Write(CLI::App& command) {
         std::string reason;
         const std::optional<BlockBytes> data = BlockFromText(bytes, reason);
         if (!data) return out.Fail(kExitUsage, "refused, nothing written: " + reason);
+        o.bytes = bytes.size();
+        o.data = *data;
+        return 0;
+    };
+    return {check, [options](Session& session, DongleCalls* dongle) -> int {
+        Output& out = session.out;
+        const WriteOptions& o = *options;
         const bool verify = !o.noVerify;
-
-        int exitCode = 0;
-        DongleCalls* dongle = session.LoadDongles(exitCode);
-        if (!dongle) return exitCode;
         if (const int missing = NeedDongle(out, *dongle)) return missing;
 
         DongleHandle opened(*dongle);
         if (const int failed = OpenByUid(out, opened, *o.uid)) return failed;
-        BlockBuffer buffer = BlockBufferFor(*data);
+        BlockBuffer buffer = BlockBufferFor(o.data);
         const int32_t written = dongle->Write(opened.Get(), *o.block, buffer.data());
         if (written < 0) return out.FailCall("write", *o.block, written);
         if (verify) {
-            if (const std::optional<BlockMismatch> mismatch = ReadAndCompare(*dongle, opened.Get(), *o.block, *data)) {
+            if (const std::optional<BlockMismatch> mismatch = ReadAndCompare(*dongle, opened.Get(), *o.block, o.data)) {
                 if (mismatch->code) return out.FailCall("read-back", *o.block, *mismatch->code);
                 JsonObject extra;
                 extra.Add("step", "verify").Add("block", *o.block).Add("byte", static_cast<int64_t>(*mismatch->byte));
@@ -210,11 +211,11 @@ CommandRun Write(CLI::App& command) {
         return out.Result(JsonObject()
                               .Add("uid", *o.uid)
                               .Add("block", *o.block)
-                              .Add("bytes", static_cast<int64_t>(bytes.size()))
+                              .Add("bytes", static_cast<int64_t>(o.bytes))
                               .Add("verified", verify),
-                          "block " + std::to_string(*o.block) + ": " + std::to_string(bytes.size()) +
+                          "block " + std::to_string(*o.block) + ": " + std::to_string(o.bytes) +
                               " bytes written" + (verify ? " and verified" : "") + "\n");
-    };
+    }};
 }
 
 struct ProvisionOptions {
@@ -228,6 +229,9 @@ struct ProvisionOptions {
     bool quiet = false;
     bool verbose = false;
     bool raw = false;
+    // Made by the check: the series ready to run, and how the station shows it.
+    StartedSeries series;
+    StationOptions display;
 };
 
 // --protect ro cannot be undone: a person confirms it at the console, in the
@@ -256,10 +260,10 @@ CommandRun ProvisionCommand(CLI::App& command) {
     AddFlag(command, "--quiet", o.quiet, "no error beep when a dongle fails");
     AddFlag(command, "--verbose", o.verbose, "the hardware value, the UID and the blocks' CRC-32s under each result");
     AddFlag(command, "--raw", o.raw, "write the file's texts even when they are no text of the ANSI code page (949)");
-    return [options](Session& session) -> int {
+    const auto check = [options](Session& session) -> int {
         Output& out = session.out;
         Host& host = session.host;
-        const ProvisionOptions& o = *options;
+        ProvisionOptions& o = *options;
         SeriesRequest request;
         request.config = o.config;
         request.protect = o.protect;
@@ -267,24 +271,29 @@ CommandRun ProvisionCommand(CLI::App& command) {
         request.log = o.log.value_or(kDefaultLog);
         request.timeoutSeconds = o.timeoutSeconds;
         request.raw = o.raw;
-        StationOptions display;
+        StationOptions& display = o.display;
         display.lang = o.lang.value_or(host.console.UiLanguage());
         display.quiet = o.quiet;
         display.verbose = o.verbose;
         display.colour = host.console.ColourWanted();
         display.wanted = o.count.value_or(0);
+        session.lang = display.lang;
 
-        StartedSeries series;
-        if (const std::optional<Refusal> refusal = PrepareSeries(request, host.platform, host.clock, host.stop, series))
+        if (const std::optional<Refusal> refusal = PrepareSeries(request, host.platform, host.clock, host.stop, o.series))
             return out.Refuse(refusal->exitCode, refusal->words, display.lang);
-        if (series.plan.protect == ProtectMode::ReadOnly) {
+        if (o.series.plan.protect == ProtectMode::ReadOnly) {
             host.console.UseLanguage(display.lang);
             if (const std::optional<Words> refusal = ReadOnlyRefusal(host.console, o.yes, display.lang))
                 return out.Refuse(kExitUsage, *refusal, display.lang);
         }
-        int exitCode = 0;
-        DongleCalls* dongle = session.LoadDongles(exitCode, display.lang);
-        if (!dongle) return exitCode;
+        return 0;
+    };
+    return {check, [options](Session& session, DongleCalls* dongle) -> int {
+        Output& out = session.out;
+        Host& host = session.host;
+        ProvisionOptions& o = *options;
+        StartedSeries& series = o.series;
+        const StationOptions& display = o.display;
         if (const std::optional<Refusal> refusal = OpenSeriesLog(host.platform, series))
             return out.Refuse(refusal->exitCode, refusal->words, display.lang);
 
@@ -295,7 +304,7 @@ CommandRun ProvisionCommand(CLI::App& command) {
         StationSeriesEvents station(screen ? *screen : plain, display);
         SeriesEvents& events = out.Json() ? static_cast<SeriesEvents&>(json) : station;
         return ExitCodeOf(RunSeries(*dongle, series.plan, host.clock, host.stop, *series.log, events));
-    };
+    }};
 }
 
 // The platform's files as the report sees them; names in the ANSI code page
@@ -326,7 +335,7 @@ CommandRun ReportCommand(CLI::App& command) {
     AddOperands(command, "LOG.jsonl", "the provisioning logs, one or more; * and ? in a name are expanded", o.logs);
     AddFile(command, "--html", "FILE", "also write the report as one self-contained page", o.html);
     AddFile(command, "--csv", "FILE", "also write every record as a CSV table", o.csv);
-    return [options](Session& session) -> int {
+    return {nullptr, [options](Session& session, DongleCalls*) -> int {
         Output& out = session.out;
         Host& host = session.host;
         PlatformReportFiles files(host.platform, out);
@@ -338,13 +347,16 @@ CommandRun ReportCommand(CLI::App& command) {
             if (options->csv) host.console.Err("the table is in " + Output::ForLine(*options->csv));
         }
         return exitCode;
-    };
+    }};
 }
 
 struct VerifyOptions {
     std::string config;
     std::optional<int32_t> uid;
     std::optional<std::string> log;
+    // Read by the check.
+    ConfigRecord record{};
+    std::optional<AuditLog> logRead;
 };
 
 CommandRun VerifyCommand(CLI::App& command) {
@@ -356,30 +368,30 @@ CommandRun VerifyCommand(CLI::App& command) {
     AddFile(command, "--log", "FILE",
             "the series' log: when the file has no user ID, the UID its records logged for the file's product",
             o.log);
-    return [options](Session& session) -> int {
+    const auto check = [options](Session& session) -> int {
         Output& out = session.out;
         Host& host = session.host;
-        const VerifyOptions& o = *options;
-        ConfigRecord record;
+        VerifyOptions& o = *options;
+        ConfigRecord& record = o.record;
         ClearRecord(record);
         std::string reason;
         if (!host.platform.ReadConfig(o.config, record, reason))
             return out.Fail(kExitUsage, "cannot audit by " + o.config + ": " + reason);
         // A log named is read whether or not its UID is needed: a wrong name is told, not passed over.
-        std::optional<AuditLog> log;
         if (o.log) {
             const std::optional<std::string> text = host.platform.ReadFile(*o.log, reason);
             if (!text) return out.Fail(kExitUsage, "cannot read the log " + *o.log + ": " + reason);
-            log = AuditLog{*o.log, *text};
+            o.logRead = AuditLog{*o.log, *text};
         }
         // A file that cannot be audited is told as such, whatever the library.
-        reason = VerifyFileProblem(record, o.uid, log ? &*log : nullptr);
+        reason = VerifyFileProblem(record, o.uid, o.logRead ? &*o.logRead : nullptr);
         if (!reason.empty()) return out.Fail(kExitUsage, "cannot audit by " + o.config + ": " + reason);
-        int exitCode = 0;
-        DongleCalls* dongle = session.LoadDongles(exitCode);
-        if (!dongle) return exitCode;
-        return RunVerify(*dongle, record, o.uid, out, log ? &*log : nullptr);
+        return 0;
     };
+    return {check, [options](Session& session, DongleCalls* dongle) -> int {
+        const VerifyOptions& o = *options;
+        return RunVerify(*dongle, o.record, o.uid, session.out, o.logRead ? &*o.logRead : nullptr);
+    }};
 }
 
 }  // namespace
@@ -389,19 +401,19 @@ const std::vector<CommandSpec>& Commands() {
         {"find", "the number of attached dongles",
          "The library's count: 0 is none, a positive number at least one (a library may count two\n"
          "dongles as one).\n",
-         "veltor-cli find", Find},
+         "veltor-cli find", true, Find},
         {"check", "whether an attached dongle has this user ID", "Exit code 0 when one has, 4 when none has.\n",
-         "veltor-cli check -2", Check},
+         "veltor-cli check -2", true, Check},
         {"read", "the text of one block, or of all five",
          "With --block the block's text goes to standard output as it is (code page 949 bytes);\n"
          "without it one line per block, control characters escaped. --out writes all five\n"
          "block texts and the user ID (empty seed) into a configuration file the window opens.\n",
-         "veltor-cli read --uid 755785572 --block 0 > block0.txt", Read},
+         "veltor-cli read --uid 755785572 --block 0 > block0.txt", true, Read},
         {"write", "write one block, read it back and compare",
          "A text is at most 512 bytes in code page 949 (a Hangul syllable counts two); a\n"
          "longer one is refused, never cut, and so is one that is no text of the code page\n"
          "(a UTF-8 file, say) unless --raw. The rest of the block is filled with zero bytes.\n",
-         "veltor-cli write --uid 755785572 --block 1 --text \"serial 0001\"", Write},
+         "veltor-cli write --uid 755785572 --block 1 --text \"serial 0001\"", true, Write},
         {"provision", "prepare a series of dongles from one configuration file",
          "For each dongle, with exactly one attached: open it and read its blocks; a dongle that\n"
          "holds the file's five blocks is finished (read-only too, with --protect ro) and is sent\n"
@@ -415,7 +427,7 @@ const std::vector<CommandSpec>& Commands() {
          "text is refused unless --raw. --protect ro asks for \"yes\" at the console first (--yes\n"
          "in scripts). One series per machine at a time. Exit 4 only when the series ended\n"
          "before its count; 1 when a failed dongle is still to be put aside or the log failed.\n",
-         "veltor-cli provision product.RK2 --count 100 --log product.jsonl", ProvisionCommand},
+         "veltor-cli provision product.RK2 --count 100 --log product.jsonl", true, ProvisionCommand},
         {"report", "the provisioning logs summed up, as text, a page or a table",
          "Dongles provisioned and failed in all, per configuration file, per station and per run;\n"
          "failures by step and by code; each failed dongle and each warning with its log and line;\n"
@@ -427,17 +439,34 @@ const std::vector<CommandSpec>& Commands() {
          "characters escaped, and in the CSV a text that starts like a formula behind an apostrophe.\n"
          "--html writes one page that opens from disk; --csv one row per record (UTF-8).\n"
          "Exit code 2 when a log cannot be read or the page or the table cannot be written.\n",
-         "veltor-cli report line*.jsonl --html day.html --csv day.csv", ReportCommand},
+         "veltor-cli report line*.jsonl --html day.html --csv day.csv", false, ReportCommand},
         {"verify", "one attached dongle compared with a configuration file",
          "Opens the dongle by --uid, else by the file's user ID, else, with --log, by the UID the\n"
          "series' log recorded \"ok\" for the file's product (each such UID in turn, the last logged\n"
          "first); a log named is read in any case. Reads its five blocks and compares each with\n"
          "the file's block, zero-padded to 512 bytes. Writes nothing. Exit code 0 when all are\n"
          "equal, 1 when one differs (its first differing byte is named), 2 when no user ID is known.\n",
-         "veltor-cli verify product.RK2", VerifyCommand},
+         "veltor-cli verify product.RK2", true, VerifyCommand},
     };
     return commands;
 }
+
+namespace {
+
+// The command's check, the library when its row uses one, then the command.
+int RunCommand(const CommandSpec& command, const CommandRun& run, Session& session) {
+    if (run.check)
+        if (const int refused = run.check(session)) return refused;
+    DongleCalls* dongle = nullptr;
+    if (command.usesLibrary) {
+        const LoadedLibrary loaded = session.host.platform.LoadDongleLibrary(session.library);
+        if (!loaded.calls) return session.out.Refuse(kExitLibrary, loaded.why, session.lang);
+        dongle = loaded.calls;
+    }
+    return run.run(session, dongle);
+}
+
+}  // namespace
 
 int RunTool(const std::vector<std::string>& args, Host& host, bool* json) {
     const CommandLine line = ParseCommandLine(Commands(), args);
@@ -452,7 +481,7 @@ int RunTool(const std::vector<std::string>& args, Host& host, bool* json) {
         host.console.Out(std::string("veltor-cli ") + VELTOR_VERSION + "\n");
     } else {
         Session session{host, out, line.library};
-        exitCode = line.run(session);
+        exitCode = RunCommand(*line.command, line.run, session);
     }
     if (const std::string failure = host.console.OutFailure(); !failure.empty()) {
         host.console.Err("veltor-cli: the result could not be written to standard output: " + failure);

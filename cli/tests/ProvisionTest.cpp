@@ -222,56 +222,67 @@ TEST(Provision, TwoDonglesOnTheMainRoad) {
     EXPECT_TRUE(run.host.console.out.empty()) << "text for people goes to standard error";
 }
 
-// The main road, a series of three dongles, under every free choice of a
+// The main road, a series of three dongles, under the free choices of a
 // library and with operators of different pace: each dongle is written once,
-// finished, and counted once.
+// finished, and counted once. Each row is named by the risk it guards; the
+// series' property test goes through every combination.
 enum class Pull { AtOnce, After3s, NextPluggedFirst };
-using Choice = std::tuple<LibraryChoices::Fill, bool, bool, bool, bool, Pull>;
 
-class MainRoadUnderEveryLibrary : public ::testing::TestWithParam<Choice> {};
+struct MainRoadCase {
+    const char* risk;
+    LibraryChoices choices;
+    bool readOnly;
+    Pull pull;
+};
+
+class MainRoadUnderEveryLibrary : public ::testing::TestWithParam<MainRoadCase> {};
 
 TEST_P(MainRoadUnderEveryLibrary, ProvisionsThreeDonglesOnceEach) {
-    const auto [fill, oddNumbers, findSaysOne, uidAtOnce, readOnly, pull] = GetParam();
+    const MainRoadCase& c = GetParam();
     Series run;
-    run.library.choices.fill = fill;
-    run.library.choices.handles = oddNumbers ? LibraryChoices::Handles::LowestFree : LibraryChoices::Handles::CountUp;
-    run.library.choices.positiveSuccess = oddNumbers;
-    run.library.choices.findSaysOne = findSaysOne;
-    run.library.choices.uidAtOnce = uidAtOnce;
-    run.plan.protect = readOnly ? ProtectMode::ReadOnly : ProtectMode::ReadWrite;
+    run.library.choices = c.choices;
+    run.plan.protect = c.readOnly ? ProtectMode::ReadOnly : ProtectMode::ReadWrite;
     run.plan.count = 3;
     Operator op(run, {kA, kB, kC});
-    op.leave = pull == Pull::AtOnce ? 1 : 30;
-    op.nextFirst = pull == Pull::NextPluggedFirst;
+    op.leave = c.pull == Pull::AtOnce ? 1 : 30;
+    op.nextFirst = c.pull == Pull::NextPluggedFirst;
 
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
     ASSERT_EQ(run.Records().size(), 3u) << run.host.console.err;
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Has(run.Records()[i], "\"result\":\"ok\"")) << run.Records()[i];
     for (uint32_t hid : {kA, kB, kC}) {
-        ExpectFinished(run.library.ByHid(hid), readOnly);
+        ExpectFinished(run.library.ByHid(hid), c.readOnly);
     }
     // A library whose new UID answers at once needs no re-plug.
-    EXPECT_EQ(Has(run.host.console.err, kReplug), !uidAtOnce) << run.host.console.err;
+    EXPECT_EQ(Has(run.host.console.err, kReplug), !c.choices.uidAtOnce) << run.host.console.err;
     EXPECT_TRUE(Has(run.host.console.err, "3 provisioned, 0 failed"));
 }
 
-std::string ChoiceName(const ::testing::TestParamInfo<Choice>& info) {
-    const auto [fill, oddNumbers, findSaysOne, uidAtOnce, readOnly, pull] = info.param;
-    const char* fills[] = {"FillsHid", "FillsZero", "FillsNew"};
-    const char* pulls[] = {"PulledAtOnce", "LeftIn3s", "NextPluggedFirst"};
-    return std::string(fills[static_cast<int>(fill)]) + (oddNumbers ? "_Handle0Positive" : "_Handle1Zero") +
-           (findSaysOne ? "_FindOne" : "_FindExact") + (uidAtOnce ? "_UidAtOnce" : "_UidAtReplug") +
-           (readOnly ? "_Ro" : "_Rw") + "_" + pulls[static_cast<int>(pull)];
-}
+using Fill = LibraryChoices::Fill;
+using Handles = LibraryChoices::Handles;
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, MainRoadUnderEveryLibrary,
-    ::testing::Combine(::testing::Values(LibraryChoices::Fill::PerDongle, LibraryChoices::Fill::Zero,
-                                         LibraryChoices::Fill::NewEachCall),
-                       ::testing::Bool(), ::testing::Bool(), ::testing::Bool(), ::testing::Bool(),
-                       ::testing::Values(Pull::AtOnce, Pull::After3s, Pull::NextPluggedFirst)),
-    ChoiceName);
+    ::testing::Values(
+        MainRoadCase{"PlainLibraryDonglePulledAtOnce", {}, false, Pull::AtOnce},
+        MainRoadCase{"FilledValueZeroTellsNoDongleApart", {.fill = Fill::Zero}, false, Pull::After3s},
+        MainRoadCase{"FilledValueNewAtEveryOpenTellsNoDongleApart", {.fill = Fill::NewEachCall}, false, Pull::AtOnce},
+        MainRoadCase{"HandleZeroIsAHandleAndItsNumberComesBack", {.handles = Handles::LowestFree}, false, Pull::After3s},
+        MainRoadCase{"SuccessAsAPositiveNumber", {.positiveSuccess = true}, true, Pull::AtOnce},
+        MainRoadCase{"FindSaysOneWhileTheNextIsPluggedBeforeThePull", {.findSaysOne = true}, false,
+                     Pull::NextPluggedFirst},
+        MainRoadCase{"NewUidAnswersAtOnceSoNoReplugIsAsked", {.uidAtOnce = true}, false, Pull::AtOnce},
+        MainRoadCase{"ReadOnlyFinishedDongleLeftInAWhile", {}, true, Pull::After3s},
+        MainRoadCase{"ReadOnlyWithNoReplugAndHandleZero",
+                     {.handles = Handles::LowestFree, .positiveSuccess = true, .uidAtOnce = true}, true, Pull::AtOnce},
+        MainRoadCase{"IndistinguishableDonglesNextPluggedFirst", {.fill = Fill::Zero, .findSaysOne = true}, true,
+                     Pull::NextPluggedFirst},
+        MainRoadCase{"EveryChoiceAtOnce", {Fill::NewEachCall, Handles::LowestFree, true, true, true}, true,
+                     Pull::NextPluggedFirst},
+        MainRoadCase{"EveryChoiceWithAReplug", {Fill::NewEachCall, Handles::LowestFree, true, true, false}, false,
+                     Pull::After3s}),
+    [](const ::testing::TestParamInfo<MainRoadCase>& info) { return std::string(info.param.risk); });
 
 // One row: what goes wrong, and what the one record of the dongle says.
 struct FailureCase {
