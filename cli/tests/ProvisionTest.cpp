@@ -55,6 +55,22 @@ RecordingScreen Echoing(Console& console) {
     return screen;
 }
 
+// The events as the front end gets them, with each one told to people kept by its key.
+struct Heard final : SeriesEvents {
+    SeriesEvents& inner;
+    std::vector<Msg>& keys;
+    Heard(SeriesEvents& inner, std::vector<Msg>& keys) : inner(inner), keys(keys) {}
+    void Begin(const SeriesTally& tally) override { inner.Begin(tally); }
+    void Notice(const SeriesEvent& event) override {
+        if (event.forPeople) keys.push_back(event.key);
+        inner.Notice(event);
+    }
+    void Dongle(const DongleRecord& record, const RecordContext& context, const SeriesTally& tally) override {
+        inner.Dongle(record, context, tally);
+    }
+    void End(const SeriesSummary& summary) override { inner.End(summary); }
+};
+
 struct Series {
     ScriptedLibrary library;
     ScriptedHost host{library};
@@ -62,13 +78,16 @@ struct Series {
     SeriesPlan plan = TestPlan();
     StationOptions display;
     SeriesSummary summary;
+    // What the station told the operator, by key, in order: the tests'
+    // operators act on these, never on the words.
+    std::vector<Msg> told;
 
     int Go(bool json = false) {
         display.wanted = plan.count;
         JsonSeriesEvents jsonEvents([this](std::string_view line) { host.console.Out(line); }, host.clock);
         StationSeriesEvents stationEvents(screen, display);
-        SeriesEvents& events = json ? static_cast<SeriesEvents&>(jsonEvents) : stationEvents;
-        summary = RunSeries(library, plan, host.clock, host.stop, host.log, events);
+        Heard heard(json ? static_cast<SeriesEvents&>(jsonEvents) : stationEvents, told);
+        summary = RunSeries(library, plan, host.clock, host.stop, host.log, heard);
         return ExitCodeOf(summary);
     }
     const std::vector<std::string>& Records() const { return host.log.lines; }
@@ -86,6 +105,9 @@ const std::string kUnreadable = Said(Msg::Unreadable);
 const std::string kStopOnce = Said(Msg::StopOnce);
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// How often the station told the operator this.
+size_t Told(const Series& run, Msg key) { return std::count(run.told.begin(), run.told.end(), key); }
 
 size_t Times(const std::string& text, const std::string& part) {
     size_t said = 0;
@@ -119,7 +141,6 @@ struct Operator {
     std::vector<uint32_t> dongles;
     int leave = 1;
     bool nextFirst = false;  // plugs the next dongle in before pulling the done one
-    bool json = false;
     // At the re-plug of this dongle (by its place in `dongles`), a finished one
     // is plugged in instead; pulled again when the tool refuses it.
     std::optional<size_t> wrongAtReplug;
@@ -142,36 +163,29 @@ struct Operator {
         for (int i = 0; i < sleeps; ++i) acts.push_back([] {});
     }
     void Act() {
-        // With --json, the same messages are the events' texts on standard output.
-        const std::string& err = json ? run.host.console.out : run.host.console.err;
-        for (size_t end; (end = err.find('\n', heard)) != std::string::npos; heard = end + 1)
-            Heard(err.substr(heard, end - heard));
+        while (heard < run.told.size()) Hear(run.told[heard++]);
         if (acts.empty()) return;
         const std::function<void()> act = acts.front();
         acts.pop_front();
         act();
     }
-    // In text mode the station's line; with --json the event's message, the same English words.
-    bool Said(const std::string& line, const std::string& station, const char*) const {
-        return json ? Has(line, "\"message\":\"" + station + "\"") : line == station;
-    }
-    void Heard(const std::string& line) {
-        if (Said(line, kPlugIn, "plug it in")) {
+    void Hear(Msg key) {
+        if (key == Msg::WaitNext) {
             if (queued || next >= dongles.size()) return;
             inHand = dongles[next++];
             Plug(inHand, true);
-        } else if (Said(line, kReplug, "re-plug the dongle now")) {
+        } else if (key == Msg::PullAndPlug) {
             Plug(inHand, false);
             if (wrongAtReplug && next - 1 == *wrongAtReplug) {
                 Plug(kA, true);  // the first dongle, finished before
                 return;
             }
             Plug(inHand, true);
-        } else if (Said(line, kNotInHand, "not the one in hand")) {
+        } else if (key == Msg::NotTheOneInHand) {
             Plug(kA, false);
             Plug(inHand, true);
-        } else if (Said(line, kRemove, "") || Said(line, kRemoveFailed, "") || Said(line, kAlreadyDone, "") ||
-                   Said(line, ::Said(Msg::AsideAmongOthers), "")) {
+        } else if (key == Msg::Remove || key == Msg::RemoveFailed || key == Msg::AlreadyDone ||
+                   key == Msg::AsideAmongOthers) {
             if (nextFirst && next < dongles.size()) {
                 queued = dongles[next++];
                 Plug(*queued, true);
@@ -422,9 +436,8 @@ TEST(Provision, AFailureAtEveryCallLeavesOneRecordAndNothingOpen) {
             // An operator who re-plugs when asked, however many polls the failure took.
             int plugged = 0;
             run.host.clock.onSleep = [&](int) {
-                if (Has(run.host.console.err, kReplug) && plugged < 2) run.library.Plug(kA, plugged++ == 1);
-                if (Has(run.host.console.err, kRemove) || Has(run.host.console.err, kRemoveFailed))
-                    run.host.stop.set = true;
+                if (Told(run, Msg::PullAndPlug) && plugged < 2) run.library.Plug(kA, plugged++ == 1);
+                if (Told(run, Msg::Remove) || Told(run, Msg::RemoveFailed)) run.host.stop.set = true;
             };
             const int exitCode = run.Go();
             SCOPED_TRACE(call + " #" + std::to_string(nth) + (readOnly ? " ro" : " rw"));
@@ -581,13 +594,13 @@ TEST(Provision, EveryFinishedDongleThatComesBackIsKnown) {
 
 // The operator for a dongle A that the tool sends away with `told`: A goes out,
 // a fresh dongle B comes in and is re-plugged once its new UID is pending.
-void SendAwayThenProvisionB(Series& run, const std::string& told) {
+void SendAwayThenProvisionB(Series& run, Msg told) {
     run.host.clock.onSleep = [&run, told](int) {
-        if (run.library.ByHid(kA)->attached && Has(run.host.console.err, told))
+        if (run.library.ByHid(kA)->attached && Told(run, told))
             run.library.Plug(kA, false);
-        else if (Has(run.host.console.err, kPlugIn) && !run.library.ByHid(kB))
+        else if (Told(run, Msg::WaitNext) && !run.library.ByHid(kB))
             run.library.Plug(kB, true);
-        else if (Has(run.host.console.err, kReplug) && run.library.ByHid(kB)->pending)
+        else if (Told(run, Msg::PullAndPlug) && run.library.ByHid(kB)->pending)
             run.library.Plug(kB, false), run.library.Plug(kB, true);
     };
 }
@@ -603,7 +616,7 @@ TEST(Provision, ADongleFinishedByAnEarlierRunIsKnown) {
     run.plan.loggedUid = PlanUid();
     run.plan.lastSeq = 41;
     run.plan.count = 1;
-    SendAwayThenProvisionB(run, kAlreadyDone);
+    SendAwayThenProvisionB(run, Msg::AlreadyDone);
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
     ASSERT_EQ(run.Records().size(), 1u);
@@ -622,7 +635,7 @@ TEST(Provision, ADongleThatAnswersTheUidButCannotBeReadIsNotWrittenOver) {
     run.plan.count = 1;
     // Read once more after a failure, it fails again.
     run.library.calls = {{DongleEntry::Read, 1, CallScript::Answer, kFail}, {DongleEntry::Read, 2, CallScript::Answer, kFail}};
-    SendAwayThenProvisionB(run, Said(Msg::Unreadable, {CodeHex(kFail)}));
+    SendAwayThenProvisionB(run, Msg::Unreadable);
     EXPECT_EQ(run.Go(), kExitOk) << run.host.console.err;
     ExpectClean(run);
     ASSERT_EQ(run.Records().size(), 1u);
@@ -639,17 +652,16 @@ TEST(Provision, ABlankDonglePluggedAtTheReplugIsNamedAndTheOneInHandStillPasses)
     run.library.Add(kA);
     const std::string other = Said(Msg::NotInHandOther);
     run.host.clock.onSleep = [&](int) {
-        const std::string& err = run.host.console.err;
         ScriptedLibrary::Dongle* blank = run.library.ByHid(kD);
         const bool inHandIn = run.library.ByHid(kA)->attached;
-        if (Has(err, kRemove)) {
+        if (Told(run, Msg::Remove)) {
             run.library.Plug(kA, false);
-        } else if (Has(err, kReplug) && inHandIn && !blank) {
+        } else if (Told(run, Msg::PullAndPlug) && inHandIn && !blank) {
             run.library.Plug(kA, false);
             run.library.Add(kD);
-        } else if (Has(err, other) && blank && blank->attached) {
+        } else if (Told(run, Msg::NotInHandOther) && blank && blank->attached) {
             run.library.Plug(kD, false);
-        } else if (Has(err, other) && !inHandIn) {
+        } else if (Told(run, Msg::NotInHandOther) && !inHandIn) {
             run.library.Plug(kA, true);
         }
     };
@@ -723,12 +735,11 @@ TEST(Provision, ADongleInterruptedAtTheReplugIsTakenUpAgain) {
     // Nobody re-plugs the first time: pulled after the time-out, plugged in again.
     int replugs = 0;
     run.host.clock.onSleep = [&](int) {
-        const std::string& err = run.host.console.err;
-        if (Times(err, kReplug) == 2 && replugs == 0) run.library.Plug(kA, false), ++replugs;
+        if (Told(run, Msg::PullAndPlug) == 2 && replugs == 0) run.library.Plug(kA, false), ++replugs;
         else if (replugs == 1) run.library.Plug(kA, true), ++replugs;
-        else if (Has(err, kRemoveFailed) && run.library.ByHid(kA)->attached && replugs == 0)
+        else if (Told(run, Msg::RemoveFailed) && run.library.ByHid(kA)->attached && replugs == 0)
             run.library.Plug(kA, false);
-        else if (Has(err, kPlugIn) && !run.library.ByHid(kA)->attached && replugs == 0)
+        else if (Told(run, Msg::WaitNext) && !run.library.ByHid(kA)->attached && replugs == 0)
             run.library.Plug(kA, true);
     };
     // Done again in the same run, the failed dongle is no longer to be put aside.
@@ -765,9 +776,9 @@ TEST(Provision, TimeOuts) {
         op.heard = 0;
         bool ignored = false;
         run.host.clock.onSleep = [&](int) {
-            if (!ignored && Has(run.host.console.err, kReplug)) {
+            if (!ignored && Told(run, Msg::PullAndPlug)) {
                 // The first request is not heard.
-                op.heard = run.host.console.err.size();
+                op.heard = run.told.size();
                 ignored = true;
             }
             op.Act();
@@ -859,11 +870,9 @@ TEST(Provision, ASeriesStoppedBeforeItsCountIsNoSuccess) {
         Series run;
         run.plan.count = 3;
         Operator op(run, {kA});
-        op.json = json;
         run.host.clock.onSleep = [&](int) {
             op.Act();
-            if (run.Records().size() == 1 && Times(json ? run.host.console.out : run.host.console.err,
-                                                   json ? "plug it in" : kPlugIn) == 2)
+            if (run.Records().size() == 1 && Told(run, Msg::WaitNext) == 2)
                 run.host.stop.set = true;
         };
         EXPECT_EQ(run.Go(json), kExitNoDongle);
