@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cli/Texts.h"
+#include "cli/Values.h"
 
 namespace {
 

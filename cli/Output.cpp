@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "cli/Texts.h"
+#include "cli/Values.h"
 #include "cli/series/SeriesStart.h"
 
 JsonObject Output::Header(bool ok) const {
@@ -52,7 +52,7 @@ int Output::FailCall(std::string_view step, int block, int32_t code, int exitCod
     return Fail(exitCode, message, extra);
 }
 
-void Output::AddText(JsonObject& object, std::string_view key, std::string_view bytes) {
+void Output::AddCodePageText(JsonObject& object, std::string_view key, std::string_view bytes) {
     if (const std::optional<std::string> utf8 = platform.AnsiToUtf8(bytes)) object.Add(key, *utf8);
     else object.AddNull(key);
 }

@@ -34,7 +34,7 @@ public:
 
     // Bytes in the ANSI code page as a JSON value under `key`: the text as
     // UTF-8, or null when the bytes are no valid text of the code page.
-    void AddText(JsonObject& object, std::string_view key, std::string_view bytes);
+    void AddCodePageText(JsonObject& object, std::string_view key, std::string_view bytes);
     // A text in the ANSI code page (a file name, an argument) made safe for
     // JSON: as UTF-8, or with every byte above 127 written as \xNN when the
     // bytes are no valid text of the code page.

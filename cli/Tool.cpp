@@ -8,7 +8,7 @@
 #include "cli/series/SeriesOutput.h"
 #include "cli/report/Report.h"
 #include "cli/series/SeriesStart.h"
-#include "cli/Texts.h"
+#include "cli/Values.h"
 #include "cli/Verify.h"
 
 #ifndef VELTOR_VERSION
@@ -131,7 +131,7 @@ CommandRun Read(CLI::App& command) {
             if (o.block && block != *o.block) continue;
             JsonObject entry;
             entry.Add("block", block);
-            out.AddText(entry, "text", texts[block]);
+            out.AddCodePageText(entry, "text", texts[block]);
             entry.Add("hex", HexBytes(texts[block])).Add("bytes", static_cast<int64_t>(texts[block].size()));
             blocks.push_back(entry);
             // One block goes out as its bytes; all five as one escaped line each.

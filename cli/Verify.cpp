@@ -6,7 +6,7 @@
 #include "cli/series/Crc32.h"
 #include "cli/series/LogRecord.h"
 #include "cli/series/PlanFile.h"
-#include "cli/Texts.h"
+#include "cli/Values.h"
 
 namespace {
 

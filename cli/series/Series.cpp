@@ -133,7 +133,7 @@ private:
         return std::nullopt;
     }
     // Reads the blocks through the handle and compares; false after failing the dongle.
-    bool Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& expected, ::Step step);
+    bool ReadBackMatches(int32_t handle, const std::array<BlockBytes, kBlockCount>& expected, ::Step step);
     // Leaves the dongle in hand unfinished again after a failure late in its
     // steps: its mark goes back into the mark block, so that it never holds
     // all of the file's blocks without its "ok" record.
@@ -457,7 +457,7 @@ void SeriesMachine::TakeUp() {
     if (!Write(handle, kMarkBlock, mark, ::Step::Write)) return Failed();
     for (int block = 0; block < kMarkBlock; ++block)
         if (!Write(handle, block, plan.blocks[block], ::Step::Write)) return Failed();
-    if (!Verify(handle, WithMark(), ::Step::ReadBack)) return Failed();
+    if (!ReadBackMatches(handle, WithMark(), ::Step::ReadBack)) return Failed();
 
     // Writable for now, whatever the series' protection: the dongle is made
     // read-only only once it is the one in hand after the re-plug.
@@ -558,7 +558,7 @@ bool SeriesMachine::Write(int32_t handle, int block, const BlockBytes& bytes, ::
     return false;
 }
 
-bool SeriesMachine::Verify(int32_t handle, const std::array<BlockBytes, kBlockCount>& expected, ::Step step) {
+bool SeriesMachine::ReadBackMatches(int32_t handle, const std::array<BlockBytes, kBlockCount>& expected, ::Step step) {
     const std::optional<BlockMismatch> mismatch = ReadAndCompareBlocks(dongle, handle, expected);
     if (!mismatch) return true;
     if (mismatch->code) LibraryFailure(step, mismatch->block, *mismatch->code);
@@ -580,7 +580,7 @@ void SeriesMachine::Finish() {
         Failed();
     };
     if (!Write(handle, kMarkBlock, plan.blocks[kMarkBlock], ::Step::WriteAfterPlug)) return failAfterLastBlock();
-    if (!Verify(handle, plan.blocks, ::Step::ReadAfterPlug)) return failAfterLastBlock();
+    if (!ReadBackMatches(handle, plan.blocks, ::Step::ReadAfterPlug)) return failAfterLastBlock();
     int32_t uid = firstUid;
     if (plan.protect == ProtectMode::ReadOnly) {
         const std::optional<int32_t> made = GenerateUid(handle, ProtectMode::ReadOnly, ::Step::Protect);
@@ -598,7 +598,7 @@ void SeriesMachine::Finish() {
             Failure(::Step::Protect, -1, std::nullopt, Msg::ReasonStillWritable);
             return failAfterLastBlock();
         }
-        if (!Verify(handle, plan.blocks, ::Step::ReadAfterPlug)) return Failed();
+        if (!ReadBackMatches(handle, plan.blocks, ::Step::ReadAfterPlug)) return Failed();
         writableUid = firstUid;
     }
     seriesUid = uid;

@@ -20,7 +20,7 @@
 #include "cli/series/PlanFile.h"
 #include "cli/series/Series.h"
 #include "cli/series/SeriesOutput.h"
-#include "cli/Texts.h"
+#include "cli/Values.h"
 #include "cli/Tool.h"
 #include "editor/ConfigFile.h"
 

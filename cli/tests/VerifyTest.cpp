@@ -12,7 +12,7 @@
 #include "ScriptedLibrary.h"
 #include "cli/series/Crc32.h"
 #include "cli/series/LogRecord.h"
-#include "cli/Texts.h"
+#include "cli/Values.h"
 #include "cli/Tool.h"
 
 namespace {

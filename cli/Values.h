@@ -1,7 +1,7 @@
 #pragma once
-// The tool's rules for the numbers it takes and the texts it shows. Block texts,
-// failure codes and user IDs follow the rules both front ends share
-// (dongle/DongleBlocks.h, dongle/UserIds.h).
+// The values the tool reads from its command line (counts, seconds) and the
+// hex form it shows bytes in. Block texts, failure codes and user IDs follow
+// the rules both front ends share (dongle/DongleBlocks.h, dongle/UserIds.h).
 
 #include <cstdint>
 #include <optional>

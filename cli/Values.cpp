@@ -1,4 +1,4 @@
-#include "cli/Texts.h"
+#include "cli/Values.h"
 
 #include <cstdio>
 
