@@ -155,7 +155,7 @@ const CLI::Option* OptionNamed(const CLI::App& app, const CLI::App* command, con
 }
 
 // "option --uid needs a value UID" for an option that takes a value and is
-// given last or before another option; empty when every one has its value.
+// given last or before another option of the tool; empty when every one has its value.
 std::string MissingValue(const CLI::App& app, const std::vector<std::pair<CLI::App*, const CommandSpec*>>& defined,
                          const std::vector<std::string>& args) {
     const CLI::App* command = nullptr;
@@ -171,7 +171,11 @@ std::string MissingValue(const CLI::App& app, const std::vector<std::pair<CLI::A
         if (arg.find('=') != std::string::npos) continue;
         const CLI::Option* option = OptionNamed(app, command, arg);
         if (!option || option->get_expected_max() == 0) continue;  // a flag
-        if (i + 1 == args.size() || LooksLikeOption(args[i + 1]) || args[i + 1] == "--")
+        // CLI11 would take whatever follows as the value, another option's
+        // name too; a text that only looks like an option ("-serial") is one.
+        const bool another = i + 1 < args.size() && LooksLikeOption(args[i + 1]) &&
+                             OptionNamed(app, command, args[i + 1].substr(0, args[i + 1].find('=')));
+        if (i + 1 == args.size() || args[i + 1] == "--" || another)
             return "option " + arg + " needs a value " + option->get_type_name();
         ++i;
     }
