@@ -201,6 +201,8 @@ std::vector<LogLine> ReadLogLines(std::string_view text) {
             // A crash while the record was written leaves its start without the line's end.
             read.problem = whole ? "not JSON" : "cut short";
         } else {
+            if (object.is_object() && object.contains("seq") && object["seq"].is_number_integer())
+                read.seq = object["seq"].get<int64_t>();
             try {
                 read.record = object.get<LogRecord>();
             } catch (const LogRecordError& error) {

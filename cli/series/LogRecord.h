@@ -75,6 +75,9 @@ std::string LogRecordLine(const LogRecord& record);
 struct LogLine {
     int number = 0;  // from 1
     std::optional<LogRecord> record;
+    // The line's sequence when it has a whole-number one, a record or not:
+    // a series goes on after it, so that no two lines share a number.
+    std::optional<int64_t> seq;
     std::string problem;  // "not JSON", "cut short", "no provisioning record (...)"; empty for a record
 };
 

@@ -791,12 +791,12 @@ LogHistory ReadLogHistory(std::string_view logText, std::string_view productCrc3
     LogHistory history;
     const ConfigIdentity identity{std::string(configCrc32), std::string(productCrc32)};
     for (const LogLine& line : ReadLogLines(logText)) {
+        if (line.seq) history.lastSeq = *line.seq;
         if (!line.record) {
             ++history.skippedLines;
             continue;
         }
         const LogRecord& record = *line.record;
-        history.lastSeq = record.seq;
         // The same product, whether or not the file was saved with its user ID
         // since; the same protection, since a library may give a read-only
         // dongle another UID than a writable one.

@@ -1059,6 +1059,9 @@ TEST(ReadLogHistory, TakesTheLastWholeRecordAndTheUidOfThisProduct) {
         {"ReadOnlyRunGivesNoUidToReadWrite", ok7 + "\n" + ro10 + "\n", 10, -5, 0},
         {"SameProductSavedWithItsUserId", ok7 + "\n" + resaved11 + "\n", 11, -6, 0},
         {"ProductCrcDecidesWhereItIsLogged", ok7 + "\n" + otherProduct12 + "\n", 12, -5, 0},
+        // A numbered line that is no record this tool knows (a later tool's,
+        // an edited one) still takes its number: the next run goes on after it.
+        {"ANumberedLineThatIsNoRecordKeepsItsNumber", ok7 + "\n" + R"({"seq":13,"result":"redone"})" + "\n", 13, -5, 1},
     };
     for (const Case& c : cases) {
         const LogHistory history = ReadLogHistory(c.log, "pppp0001", "aaaa0001", ProtectMode::ReadWrite);
