@@ -75,7 +75,7 @@ bool AuditPlan(const ConfigRecord& record, std::optional<int32_t> given, const A
     const ConfigIdentity& identity = product.identity;
     uids = LoggedUids(*log, identity);
     if (uids.empty()) {
-        reason = "the file has no user ID, and the log " + OneLine(log->name) + " has no \"ok\" record of its product "
+        reason = "the file has no user ID, and the log " + log->name + " has no \"ok\" record of its product "
                  "(productCrc32 " + identity.productCrc32 + ", configCrc32 " + identity.configCrc32 +
                  "); give the user ID with --uid";
         return false;
@@ -121,7 +121,7 @@ int RunVerify(DongleCalls& dongle, const ConfigRecord& record, std::optional<int
                 break;
             }
             tried += (tried.empty() ? "" : " or ") + std::to_string(candidate.uid);
-            if (!candidate.record.empty()) tried += " (" + OneLine(candidate.record) + ")";
+            if (!candidate.record.empty()) tried += " (" + candidate.record + ")";
         }
         if (!opened)
             return out.Fail(kExitNoDongle,

@@ -28,7 +28,7 @@ BOOL CStartDlg::OnInitDialog() {
     SetItemText(IDCANCEL, Msg::StationCancel);
     GetDlgItem(IDC_START_FILE)->SetWindowText(chosen.config.value_or("").c_str());
     GetDlgItem(IDC_START_COUNT)->SetWindowText(chosen.count ? std::to_string(*chosen.count).c_str() : "");
-    GetDlgItem(IDC_START_LOG)->SetWindowText(chosen.log.value_or(kDefaultLogName).c_str());
+    GetDlgItem(IDC_START_LOG)->SetWindowText(chosen.log.value_or(kDefaultLog).c_str());
     ::CheckRadioButton(m_hWnd, IDC_START_PROTECT_FIRST, IDC_START_PROTECT_LAST,
                        chosen.protect == ProtectMode::ReadOnly ? IDC_START_READ_ONLY : IDC_START_READ_WRITE);
     return TRUE;
@@ -57,7 +57,7 @@ void CStartDlg::OnOK() {
     chosen.config = file;
     chosen.count = *count;
     const CString log = ItemText(IDC_START_LOG);
-    chosen.log = log.find_first_not_of(' ') == CString::npos ? CString(kDefaultLogName) : log;
+    chosen.log = log.find_first_not_of(' ') == CString::npos ? CString(kDefaultLog) : log;
     chosen.protect = ::IsDlgButtonChecked(m_hWnd, IDC_START_READ_ONLY) == BST_CHECKED ? ProtectMode::ReadOnly
                                                                                         : ProtectMode::ReadWrite;
     EndDialog(IDOK);

@@ -5,6 +5,7 @@
 // and that a file is named; the series' own checks follow in the start-up.
 
 #include "framework/Dialog.h"
+#include "cli/series/SeriesStart.h"
 #include "station/StationArgs.h"
 
 class CStartDlg : public CDialog {
@@ -30,5 +31,3 @@ private:
     StationArgs chosen;
 };
 
-// The log's name when none is given: provision's, in the working directory.
-inline constexpr char kDefaultLogName[] = "provision.jsonl";

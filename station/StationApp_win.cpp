@@ -12,7 +12,6 @@
 namespace {
 
 // The library the window and the console tool load, by the system's search order.
-constexpr char kLibraryName[] = "Rockey2.dll";
 
 std::vector<std::string> CommandLineArguments() {
     // The ANSI arguments, in the code page the file names are in.
@@ -61,7 +60,7 @@ bool CStationApp::StartSeries(const StationArgs& args, bool fromPanel) {
             return false;
         }
     }
-    const LoadedLibrary loaded = LoadVendorLibrary(library, kLibraryName);
+    const LoadedLibrary loaded = LoadVendorLibrary(library, kLibraryFileName);
     if (!loaded.calls) {
         Refuse(loaded.why.Text(lang), kExitLibrary);
         started = StartedSeries{};

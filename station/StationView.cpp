@@ -1,16 +1,6 @@
 #include "station/StationView.h"
 
-#include <cstdio>
-
-namespace {
-
-std::string Hex8(int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-    return text;
-}
-
-}  // namespace
+#include "dongle/DongleBlocks.h"
 
 ToneColours ColoursOf(Tone tone) {
     // Strong, flat colours that read from across a bench; text in the colour
@@ -162,7 +152,7 @@ void StationView::End(const SeriesSummary& summary) {
                 failure.reason == Msg::ReasonStopped ? Say(Msg::StationReasonAbandoned) : failure.Reason(lang);
             // Without the console's indent: the screen has room of its own.
             std::string line = Say(Msg::FailedListLine,
-                                   {std::to_string(failure.seq), failure.hid ? Hex8(*failure.hid) : "-",
+                                   {std::to_string(failure.seq), failure.hid ? CodeHex(*failure.hid) : "-",
                                     failure.localTime.empty() ? "-" : failure.localTime,
                                     StepWords(lang, failure.step, failure.block), reason.empty() ? "-" : reason});
             line.erase(0, line.find_first_not_of(' '));

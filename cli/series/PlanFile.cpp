@@ -16,7 +16,7 @@ std::optional<Words> ProductFromRecord(const ConfigRecord& record, FileProduct& 
     product.userId.reset();
     if (readUserId && !userId.empty()) {
         product.userId = ParseUserIdArgument(userId);
-        if (!product.userId) return Words(Msg::PlanUserId, {OneLine(userId)});
+        if (!product.userId) return Words(Msg::PlanUserId, {userId});
     }
     // The same product saved once more with its user ID is the same product.
     product.identity = IdentityOf(record);

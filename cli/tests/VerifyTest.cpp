@@ -183,6 +183,18 @@ TEST(Verify, TakesTheUidFromTheSeriesLogWhenTheFileHasNone) {
     EXPECT_EQ(object["uidRecord"], "day.jsonl:1");
 }
 
+// A name in a refusal is escaped once, where it is said: a Windows path keeps
+// one backslash written as "\\", not two.
+TEST(Verify, ALogsNameIsEscapedOnceInTheRefusal) {
+    Audit audit;
+    std::memset(audit.record.userIdBytes, 0, kUserIdTextBytes);
+    audit.host.platform.configs["qa.RK2"] = audit.record;
+    audit.host.platform.files["logs\\day.jsonl"] = "";
+    audit.fileExists = false;
+    EXPECT_EQ(RunTool({"verify", "qa.RK2", "--log", "logs\\day.jsonl"}, audit.host.host), kExitUsage);
+    EXPECT_TRUE(Has(audit.host.console.err, "the log logs\\\\day.jsonl has no")) << audit.host.console.err;
+}
+
 // Every way an audit ends short of comparing, each with its exit code, said
 // for people and as JSON, with nothing written and no dongle left open.
 struct EndCase {
